@@ -1,0 +1,57 @@
+// The DOS services of the machine: files through a DOS-style path layer, the
+// current directory, and the system date.
+//
+// Paths are Shift-JIS and may carry a drive prefix "X:" and backslashes; the
+// path layer turns them into host file names.  Opening never truncates an
+// existing file, and a write counts only when every byte of it was written.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dos {
+
+// Opens an existing file for reading and writing; never creates one.
+// Returns a handle, or -1.
+int open_rw(const char* path);
+
+// Creates a new, empty, ordinary file and returns a handle open for reading
+// and writing, or -1.  An existing file is never truncated or replaced: its
+// name makes the create fail.
+int create(const char* path);
+
+// Closes a handle; -1 when the system reports an error (a write that failed late).
+int close(int handle);
+
+// Moves to `offset` from the start; returns the new position, or -1.
+std::int64_t seek(int handle, std::int64_t offset);
+
+// Reads up to n bytes; returns the count, 0 at the end of the file, -1 on error.
+int read(int handle, void* buf, unsigned n);
+
+// Writes n bytes; returns n when all of them were written, -1 otherwise.
+int write(int handle, const void* buf, unsigned n);
+
+// Puts the file's data on the disk; 0, or -1 on failure.
+int commit(int handle);
+
+// The host file name of a DOS path: drive prefix dropped, backslashes turned
+// into slashes, Shift-JIS converted to the host's encoding.
+std::string host_name(const char* dos_path);
+
+// The current drive and directory as DOS sees it: "A:\" and the host path
+// with backslashes ("A:\home\user"); at the root only "A:\".  Shift-JIS.
+std::string current_directory();
+
+struct Date {
+    int year;   // e.g. 2026
+    int month;  // 1-12
+    int day;    // 1-31
+};
+
+// Today's date from the system clock, or from the clock set by tests.
+Date get_date();
+void set_clock(std::function<Date()> clock);  // nullptr: the system clock again
+
+}  // namespace dos

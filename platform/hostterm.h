@@ -1,0 +1,36 @@
+// The host terminal: shows the text screen on the user's terminal and turns
+// what the user types into keys for the keyboard BIOS.
+//
+// It owns the terminal for the whole run: raw mode, the alternate screen, the
+// probe of how ambiguous-width characters are drawn, resizes, and giving the
+// terminal back on every way out.
+#pragma once
+
+#include <string>
+
+#include "machine.h"
+
+namespace host {
+
+// Takes the terminal on standard input/output.  On failure returns false and
+// sets `why` to a message for the user (in the locale's language).
+bool open(pc::Keyboard keyboard, std::string* why);
+
+// Shows the changes of the text screen: one write.
+void present();
+
+// Waits up to timeout_ms for input and puts the keys it makes into the
+// keyboard BIOS.  Also handles resizes and ends the program on a hang-up or
+// a termination signal.
+void poll_input(int timeout_ms);
+
+// Gives the terminal back as it was found; safe to call more than once and
+// from a signal handler's path.
+void close();
+
+// Lends the terminal to a launched program and takes it back afterwards;
+// the screen is drawn anew on resume.
+void suspend();
+void resume();
+
+}  // namespace host

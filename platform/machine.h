@@ -1,0 +1,27 @@
+// Power and exit of the machine.
+//
+// Programs end through `pc::terminate` rather than exit(), so that the host
+// terminal is always given back in the state it was found, and so that tests
+// can catch the end of a program instead of losing the test process.
+#pragma once
+
+#include <functional>
+
+namespace pc {
+
+// The keyboards whose scan codes the host terminal can produce.
+enum class Keyboard { pc98, pcat };
+
+// Takes the user's terminal for the program: raw mode, the text screen shown
+// on it, keys into the keyboard BIOS.  Prints a clear message to standard
+// error and returns false when that is impossible (no terminal, a locale that
+// cannot show Japanese, a terminal smaller than 80 x 24).
+bool power_on(Keyboard keyboard, const char* program_name);
+
+// Ends the program with `status`.  The terminal is restored first.
+[[noreturn]] void terminate(int status);
+
+// Replaces what `terminate` does after the terminal is restored (tests throw).
+void set_terminate_hook(std::function<void(int)> hook);
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// The Shift-JIS codec of the machine: CP932 through glibc's iconv, plus the
+// PC-98's own ruled-line codes 0x86A3..0x86ED, which CP932 does not have.
+//
+// Text inside the system stays Shift-JIS bytes; only the host terminal (and
+// later the command interpreter) converts, and only for showing or typing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sjis {
+
+// The Unicode character of one Shift-JIS character: a single byte
+// (0x20-0x7E, or 0xA1-0xDF for half-width katakana), or a double-byte code
+// lead << 8 | trail.  0 when the code stands for no character.
+char32_t to_unicode(std::uint16_t code);
+
+// The CP932 bytes of a Unicode character; empty when CP932 cannot hold it.
+std::string from_unicode(char32_t u);
+
+// Whole texts.  Characters without a counterpart become "?" one way and are
+// dropped the other way.
+std::string to_utf8(std::string_view sjis_text);
+std::string from_utf8(std::string_view utf8_text);
+
+// UTF-8 encoding of one character.
+std::string utf8(char32_t u);
+
+}  // namespace sjis

@@ -1,0 +1,106 @@
+#include "textscreen.h"
+
+#include <algorithm>
+
+namespace pc {
+
+TextScreen& text_screen()
+{
+    static TextScreen screen;
+    return screen;
+}
+
+void TextScreen::clear()
+{
+    for (auto& row : cells_)
+        for (auto& cell : row)
+            cell = Cell{};
+    cx_ = cy_ = 1;
+    pending_x_ = pending_y_ = 0;
+}
+
+void TextScreen::locate(int x, int y)
+{
+    cx_ = std::clamp(x, 1, kColumns);
+    cy_ = std::clamp(y, 1, kRows);
+}
+
+void TextScreen::scroll_up()
+{
+    std::copy(&cells_[1][0], &cells_[kRows][0], &cells_[0][0]);
+    for (auto& cell : cells_[kRows - 1])
+        cell = Cell{};
+    pending_x_ = pending_y_ = 0;
+}
+
+void TextScreen::put(std::string_view bytes)
+{
+    for (unsigned char b : bytes)
+        put_byte(b);
+}
+
+// A byte goes into the cell under the cursor.  It pairs with the cell to its
+// left when the byte written just before was a lead byte there; this is how
+// the two bytes of a character written one after the other become one
+// character on the screen, even when the cursor was placed between them.
+void TextScreen::put_byte(std::uint8_t b)
+{
+    const bool pairs = pending_x_ == cx_ - 1 && pending_y_ == cy_ && is_trail_byte(b);
+    pending_x_ = pending_y_ = 0;
+    if (pairs) {
+        cells_[cy_ - 1][cx_ - 2].half = Half::lead;
+        store(cx_, cy_, b, Half::trail);
+    } else if (is_lead_byte(b)) {
+        store(cx_, cy_, b, Half::lone);
+        pending_x_ = cx_;
+        pending_y_ = cy_;
+    } else {
+        store(cx_, cy_, b, Half::single);
+    }
+    if (++cx_ > kColumns) {
+        cx_ = 1;
+        if (++cy_ > kRows) {
+            scroll_up();
+            cy_ = kRows;
+        }
+    }
+}
+
+void TextScreen::store(int x, int y, std::uint8_t b, Half h)
+{
+    Cell& cell = cells_[y - 1][x - 1];
+    if (h != Half::trail)
+        break_pair_at(x, y);
+    cell.byte = b;
+    cell.attr = attr_;
+    cell.half = h;
+}
+
+// Overwriting one half of a character leaves the other half alone: it shows
+// as a blank, as on a real screen where half a character cannot be drawn.
+void TextScreen::break_pair_at(int x, int y)
+{
+    Cell& cell = cells_[y - 1][x - 1];
+    if (cell.half == Half::lead && x < kColumns)
+        cells_[y - 1][x].half = Half::lone;
+    else if (cell.half == Half::trail && x > 1)
+        cells_[y - 1][x - 2].half = Half::lone;
+}
+
+std::string TextScreen::row_text(int y) const
+{
+    std::string s;
+    for (const auto& cell : cells_[y - 1])
+        s += static_cast<char>(cell.byte);
+    return s;
+}
+
+std::string TextScreen::row_attrs(int y) const
+{
+    std::string s;
+    for (const auto& cell : cells_[y - 1])
+        s += cell.attr == Attr::reverse ? 'R' : 'N';
+    return s;
+}
+
+}  // namespace pc
