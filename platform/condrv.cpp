@@ -73,7 +73,7 @@ void con_write(std::string_view bytes)
                 pending.clear();
             }
         } else if (b == 0x1B) {
-            pending = "\x1b";
+            pending.assign(1, '\x1b');
         } else {
             put_plain(b);
         }

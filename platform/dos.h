@@ -12,8 +12,9 @@
 
 namespace dos {
 
-// Opens an existing file for reading and writing; never creates one.
-// Returns a handle, or -1.
+// Opens an existing file for reading and writing; never creates one, and
+// refuses a directory.  Returns a handle, or -1 with errno telling why
+// (ENOENT when there is no such file).
 int open_rw(const char* path);
 
 // Creates a new, empty, ordinary file and returns a handle open for reading

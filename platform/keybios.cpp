@@ -1,5 +1,7 @@
 #include "keybios.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 namespace pc {
@@ -17,10 +19,14 @@ std::function<void()>& idle_hook()
     return hook;
 }
 
+// Waiting for a key with nothing that could ever deliver one would hang.
 void idle()
 {
-    if (idle_hook())
-        idle_hook()();
+    if (!idle_hook()) {
+        std::fputs("keyboard read with no input attached\n", stderr);
+        std::abort();
+    }
+    idle_hook()();
 }
 
 }  // namespace

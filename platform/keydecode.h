@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -34,6 +35,7 @@ struct Decoded {
 struct KeySequence {
     std::string bytes;
     HostKey key;
+    char32_t ch = 0;  // the character, for keypad keys that type one
 };
 
 class KeyDecoder {
@@ -54,5 +56,23 @@ public:
 private:
     std::vector<KeySequence> sequences_;
 };
+
+// The terminal's reply to a cursor position request (ESC [ 6 n), looked for
+// in bytes that may also hold keys typed just before or after it.  This is
+// separate from the decoder because the reply at row 1, column 2 has the same
+// bytes as xterm's Shift+F3: while a reply is awaited, those bytes are the
+// reply.
+struct PositionReply {
+    bool found = false;
+    int row = 0, col = 0;
+    std::string others;  // every byte that is not the reply, in order
+    bool partial = false;  // the bytes end inside what may still become a reply
+};
+PositionReply find_position_reply(std::string_view bytes);
+
+// How the terminal draws an East Asian ambiguous-width character, from where
+// the cursor stood after one such character written at column 1: two columns
+// (cursor in column 3) is wide; one column, or no reply at all, is narrow.
+bool ambiguous_is_wide(const PositionReply& reply);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include "hostterm.h"
 #include "keybios.h"
+#include "sjis.h"
 
 namespace pc {
 namespace {
@@ -16,7 +17,15 @@ std::function<void(int)>& exit_hook()
     return hook;
 }
 
+std::string& farewell()
+{
+    static std::string text;
+    return text;
+}
+
 }  // namespace
+
+void leave_message(std::string_view sjis_text) { farewell() = sjis::to_utf8(sjis_text); }
 
 bool power_on(Keyboard keyboard, const char* program_name)
 {
@@ -37,6 +46,8 @@ void terminate(int status)
     if (exit_hook())
         exit_hook()(status);
     host::close();
+    if (!farewell().empty())
+        std::fprintf(stderr, "%s\n", farewell().c_str());
     std::exit(status);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace pc {
 
@@ -20,6 +21,10 @@ bool power_on(Keyboard keyboard, const char* program_name);
 
 // Ends the program with `status`.  The terminal is restored first.
 [[noreturn]] void terminate(int status);
+
+// A Shift-JIS text for the user that `terminate` prints on standard error
+// once the terminal is restored: the screen that showed it is gone by then.
+void leave_message(std::string_view sjis_text);
 
 // Replaces what `terminate` does after the terminal is restored (tests throw).
 void set_terminate_hook(std::function<void(int)> hook);

@@ -17,10 +17,11 @@ namespace sjis {
 char32_t to_unicode(std::uint16_t code);
 
 // The CP932 bytes of a Unicode character; empty when CP932 cannot hold it.
+// Box characters give CP932's own codes, never the PC-98 ones.
 std::string from_unicode(char32_t u);
 
 // Whole texts.  Characters without a counterpart become "?" one way and are
-// dropped the other way.
+// dropped the other way; control characters (line ends, tabs) pass through.
 std::string to_utf8(std::string_view sjis_text);
 std::string from_utf8(std::string_view utf8_text);
 

@@ -7,6 +7,10 @@
 // column is padded to two columns: ruled lines with a continuing stroke
 // (─ as "──", ┌ as "┌─"), everything else with a blank.  Nothing here does
 // I/O: `update` appends to a string that the caller writes in one go.
+//
+// Between updates the terminal stays in the video attribute and at the
+// cursor position the last update left; whoever writes anything else to the
+// terminal (a message, a launched program) calls `invalidate` afterwards.
 #pragma once
 
 #include <functional>
@@ -20,6 +24,9 @@ namespace host {
 // The terminal's control strings, from terminfo (tests give fixed ones).
 struct TermStrings {
     std::function<std::string(int row, int col)> cup;  // 0-based, as terminfo's cup
+    // Optional: a move to a column of the cursor's own row (terminfo's hpa),
+    // often shorter than cup.
+    std::function<std::string(int col)> hpa;
     std::string clear;   // clear the whole screen
     std::string sgr0;    // normal video
     std::string rev;     // reverse video
@@ -38,11 +45,16 @@ public:
     void update(pc::TextScreen& screen, std::string& out);
 
     // The terminal's contents are unknown (after a resize, or a program ran
-    // on it): the next update clears it once and draws every cell.
+    // on it): the next update clears it once, draws every cell that is not a
+    // blank in normal video, and sends the attribute and cursor state again.
+    // A new TermOutput starts in this state.
     void invalidate();
 
+    // A change redraws every cell on the next update, without clearing.
     void set_ambiguous_wide(bool wide);
-    void set_rows(int rows);  // rows of the terminal that show the screen (24 or 25)
+    // Rows of the terminal that show the screen (24 or 25); rows that come
+    // into view are drawn whole on the next update.
+    void set_rows(int rows);
 
 private:
     // implementation state

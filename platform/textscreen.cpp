@@ -27,7 +27,8 @@ void TextScreen::locate(int x, int y)
 
 void TextScreen::scroll_up()
 {
-    std::copy(&cells_[1][0], &cells_[kRows][0], &cells_[0][0]);
+    for (int y = 0; y + 1 < kRows; ++y)
+        std::copy(std::begin(cells_[y + 1]), std::end(cells_[y + 1]), std::begin(cells_[y]));
     for (auto& cell : cells_[kRows - 1])
         cell = Cell{};
     pending_x_ = pending_y_ = 0;

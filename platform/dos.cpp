@@ -1,0 +1,175 @@
+// The DOS file services on the host's POSIX calls.
+//
+// The system above expects DOS semantics from a handful of calls: opening an
+// existing file never creates or truncates it, a create never replaces an
+// existing file, and a write either puts every byte on the file or fails.
+// Interrupted calls are repeated here so that no caller sees EINTR.
+#include "dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <utility>
+
+#include "sjis.h"
+
+namespace dos {
+namespace {
+
+// Opens `path` with `flags`, repeating the call when a signal interrupts it.
+int open_host(const char* dos_path, int flags, mode_t mode = 0)
+{
+    const std::string name = host_name(dos_path);
+    int fd;
+    do
+        fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A DOS handle names a file, never a directory: the card store must not
+// mistake a directory of the card file's name for an empty card file.
+bool is_directory(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::function<Date()>& test_clock()
+{
+    static std::function<Date()> clock;
+    return clock;
+}
+
+bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool is_drive_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+}  // namespace
+
+int open_rw(const char* path)
+{
+    const int fd = open_host(path, O_RDWR);
+    if (fd >= 0 && is_directory(fd)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+int create(const char* path) { return open_host(path, O_RDWR | O_CREAT | O_EXCL, 0666); }
+
+// close() is not repeated on EINTR: on Linux the handle is gone either way,
+// and a second close could hit a handle that another open has since reused.
+int close(int handle) { return ::close(handle) == 0 ? 0 : -1; }
+
+std::int64_t seek(int handle, std::int64_t offset)
+{
+    const off_t pos = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+    return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
+}
+
+int read(int handle, void* buf, unsigned n)
+{
+    const std::size_t count = n > INT_MAX ? INT_MAX : n;
+    ssize_t got;
+    do
+        got = ::read(handle, buf, count);
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : static_cast<int>(got);
+}
+
+// A short write is followed by another for the rest; a write that then puts
+// nothing more on the file (a full disk, a file size limit) fails the whole
+// call, so that the caller never takes a partly stored record for a stored one.
+int write(int handle, const void* buf, unsigned n)
+{
+    if (n > INT_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    const char* p = static_cast<const char*>(buf);
+    std::size_t left = n;
+    while (left > 0) {
+        const ssize_t put = ::write(handle, p, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return -1;
+        }
+        p += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    return static_cast<int>(n);
+}
+
+int commit(int handle)
+{
+    int rc;
+    do
+        rc = ::fsync(handle);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+// The path is walked character by character because a double-byte
+// character's trail byte may be 0x5C, the code of the backslash ("ソ" is
+// 0x83 0x5C): only a backslash that stands on its own separates directories.
+std::string host_name(const char* dos_path)
+{
+    std::string_view path(dos_path);
+    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':')
+        path.remove_prefix(2);
+    std::string sjis_name;
+    sjis_name.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char b = path[i];
+        if (is_lead(b) && i + 1 < path.size() && is_trail(path[i + 1])) {
+            sjis_name += path[i];
+            sjis_name += path[++i];
+        } else {
+            sjis_name += b == '\\' ? '/' : path[i];
+        }
+    }
+    return sjis::to_utf8(sjis_name);
+}
+
+// Converted to Shift-JIS first and the separators turned afterwards: the
+// slash (0x2F) is never a trail byte, so every slash left is a separator.
+std::string current_directory()
+{
+    std::string here;
+    for (std::size_t size = 256; here.empty(); size *= 2) {
+        std::string buf(size, '\0');
+        if (::getcwd(buf.data(), buf.size()) != nullptr)
+            here = buf.c_str();
+        else if (errno != ERANGE)
+            break;
+    }
+    std::string dos_path = sjis::from_utf8(here.empty() ? here : here.substr(1));
+    for (char& c : dos_path)
+        if (c == '/')
+            c = '\\';
+    return "A:\\" + dos_path;
+}
+
+Date get_date()
+{
+    if (test_clock())
+        return test_clock()();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void set_clock(std::function<Date()> clock) { test_clock() = std::move(clock); }
+
+}  // namespace dos

@@ -1,0 +1,649 @@
+#include "hostterm.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keybios.h"
+#include "keydecode.h"
+#include "scancodes.h"
+#include "term_output.h"
+#include "textscreen.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMinColumns = 80;
+constexpr int kMinRows = 24;
+// How long the terminal may take to answer the width probe; a terminal that
+// does not answer cursor position requests at all costs this once at start.
+constexpr int kProbeTimeoutMs = 300;
+// An Esc with nothing after it for this long is the Esc key, not the start
+// of a key sequence: terminals send a sequence in one write.
+constexpr int kEscTimeoutMs = 50;
+
+// ---------------------------------------------------------------------------
+// Signals.  The handlers only note what happened and wake poll_input through
+// a pipe; the terminal is restored and the program ended there, between two
+// key reads, so a signal never lands in the middle of a store.
+
+volatile sig_atomic_t g_ending_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_read = -1;
+int g_wake_write = -1;
+
+// For a crash there is no later moment: its handler gives the terminal back
+// itself, with only async-signal-safe calls on data prepared at open.
+volatile sig_atomic_t g_raw_active = 0;
+termios g_saved_modes{};
+char g_restore_bytes[256];
+std::size_t g_restore_length = 0;
+
+void wake()
+{
+    const int saved_errno = errno;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = ::write(g_wake_write, &byte, 1);
+    errno = saved_errno;
+}
+
+void on_ending_signal(int sig)
+{
+    g_ending_signal = sig;
+    wake();
+}
+
+void on_resize_signal(int)
+{
+    g_resized = 1;
+    wake();
+}
+
+void on_crash_signal(int sig)
+{
+    if (g_raw_active) {
+        [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void install(int sig, void (*handler)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
+}
+
+bool install_signal_handlers(std::string* why)
+{
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        *why = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    g_wake_read = fds[0];
+    g_wake_write = fds[1];
+    for (int sig : kEndingSignals)
+        install(sig, on_ending_signal);
+    for (int sig : kCrashSignals)
+        install(sig, on_crash_signal);
+    install(SIGWINCH, on_resize_signal);
+    return true;
+}
+
+void drain_wake_pipe()
+{
+    char buf[64];
+    while (::read(g_wake_read, buf, sizeof buf) > 0) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// terminfo
+
+// Delays in terminfo strings ("$<5>") are for hardware terminals at low
+// speeds; today's terminals do not need them, and sent as they stand they
+// would show.
+std::string without_padding(std::string s)
+{
+    for (auto p = s.find("$<"); p != std::string::npos; p = s.find("$<", p)) {
+        const auto end = s.find('>', p);
+        if (end == std::string::npos)
+            break;
+        s.erase(p, end - p + 1);
+    }
+    return s;
+}
+
+// The three calls into terminfo are defined at the end of this file, after
+// its headers, which define a macro for every capability name (`lines`,
+// `tab`, `back_tab`, ...) and would break ordinary code after them.
+bool load_terminfo();
+const char* terminfo_string(const char* name);  // null when the terminal lacks it
+std::string terminfo_cup(const std::string& cup, int row, int col);
+
+bool g_have_terminfo = false;
+
+std::string capability(const char* name)
+{
+    const char* s = g_have_terminfo ? terminfo_string(name) : nullptr;
+    return s ? without_padding(s) : std::string();
+}
+
+std::string capability_or(const char* name, const char* ansi)
+{
+    std::string s = capability(name);
+    return s.empty() ? ansi : s;
+}
+
+struct Capabilities {
+    TermStrings strings;
+    std::string smcup, rmcup, smkx, rmkx;
+};
+
+Capabilities read_capabilities()
+{
+    Capabilities c;
+    if (const std::string cup = capability("cup"); !cup.empty())
+        c.strings.cup = [cup](int row, int col) {
+            return without_padding(terminfo_cup(cup, row, col));
+        };
+    else
+        c.strings.cup = [](int row, int col) {
+            return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+        };
+    if (const std::string hpa = capability("hpa"); !hpa.empty())
+        c.strings.hpa = [hpa](int col) { return without_padding(terminfo_cup(hpa, col, 0)); };
+    else if (!g_have_terminfo)
+        c.strings.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+    c.strings.clear = capability_or("clear", "\x1b[H\x1b[2J");
+    c.strings.sgr0 = capability_or("sgr0", "\x1b[0m");
+    c.strings.rev = capability_or("rev", "\x1b[7m");
+    c.strings.civis = capability_or("civis", "\x1b[?25l");
+    c.strings.cnorm = capability_or("cnorm", "\x1b[?25h");
+    c.strings.bel = capability_or("bel", "\a");
+    // A terminal that terminfo knows and that has no alternate screen or
+    // keypad mode (the Linux console) simply goes without; one that terminfo
+    // does not know is taken for an xterm, as nearly every terminal is.
+    const bool known = g_have_terminfo;
+    c.smcup = known ? capability("smcup") : "\x1b[?1049h";
+    c.rmcup = known ? capability("rmcup") : "\x1b[?1049l";
+    c.smkx = known ? capability("smkx") : "\x1b[?1h\x1b=";
+    c.rmkx = known ? capability("rmkx") : "\x1b[?1l\x1b>";
+    return c;
+}
+
+// The terminal's own key strings, which win over the built-in sequences.
+// Only sequences that start with Esc are taken: a single byte such as the
+// backspace string is already read as what it is.
+std::vector<KeySequence> terminal_keys()
+{
+    static const struct {
+        const char* name;
+        HostKey key;
+    } kNames[] = {
+        {"kcuu1", HostKey::up},     {"kcud1", HostKey::down},     {"kcub1", HostKey::left},
+        {"kcuf1", HostKey::right},  {"kpp", HostKey::page_up},    {"knp", HostKey::page_down},
+        {"khome", HostKey::home},   {"kend", HostKey::end},       {"kich1", HostKey::insert},
+        {"kdch1", HostKey::del},    {"kf1", HostKey::f1},         {"kf2", HostKey::f2},
+        {"kf3", HostKey::f3},       {"kf4", HostKey::f4},         {"kf5", HostKey::f5},
+        {"kf6", HostKey::f6},       {"kf7", HostKey::f7},         {"kf8", HostKey::f8},
+        {"kf9", HostKey::f9},       {"kf10", HostKey::f10},       {"kf11", HostKey::f11},
+        {"kf12", HostKey::f12},     {"kcbt", HostKey::back_tab},  {"kent", HostKey::enter},
+    };
+    std::vector<KeySequence> keys;
+    for (const auto& n : kNames)
+        if (std::string s = capability(n.name); s.size() > 1 && s[0] == '\x1b')
+            keys.push_back({s, n.key});
+    return keys;
+}
+
+// ---------------------------------------------------------------------------
+// The terminal
+
+struct Size {
+    int rows = 0, cols = 0;
+    bool big_enough() const { return rows >= kMinRows && cols >= kMinColumns; }
+};
+
+// A terminal that does not tell its size is taken to be of the size the
+// machine needs.
+Size terminal_size()
+{
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return {pc::kRows, pc::kColumns};
+    return {ws.ws_row, ws.ws_col};
+}
+
+void write_all(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return;  // the terminal is gone; the next read says so
+    }
+}
+
+termios raw_modes(termios t)
+{
+    // No echo, no line editing, and no character is special: Ctrl+C, Ctrl+S,
+    // Ctrl+Q and Ctrl+Z reach the program as keys, and Enter arrives as CR.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    // Reads never wait: poll decides when there is something to read.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+struct State {
+    bool open = false;
+    bool suspended = false;
+    bool too_small = false;
+    pc::Keyboard keyboard = pc::Keyboard::pc98;
+    termios saved{};
+    Capabilities caps;
+    std::unique_ptr<TermOutput> output;
+    std::unique_ptr<KeyDecoder> decoder;
+    std::string pending;  // bytes read that make no complete key yet
+    Clock::time_point last_byte;
+    std::string frame;
+};
+
+// Never destroyed: close() runs from atexit, after static destructors may
+// have begun.
+State& state()
+{
+    static State* s = new State;
+    return *s;
+}
+
+void take_terminal()
+{
+    State& s = state();
+    const termios raw = raw_modes(s.saved);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    write_all(s.caps.smcup + s.caps.smkx);
+    g_raw_active = 1;
+}
+
+void give_back_terminal()
+{
+    State& s = state();
+    g_raw_active = 0;
+    write_all(s.caps.strings.sgr0 + s.caps.strings.cnorm + s.caps.rmkx + s.caps.rmcup);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+}
+
+void prepare_crash_restore()
+{
+    const Capabilities& c = state().caps;
+    const std::string bytes = c.strings.sgr0 + c.strings.cnorm + c.rmkx + c.rmcup;
+    g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes);
+    std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
+    g_saved_modes = state().saved;
+}
+
+[[noreturn]] void end_by_signal(int sig)
+{
+    close();
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+int ms_until(Clock::time_point t)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left));
+}
+
+// Reads what the terminal has sent.  A read of nothing from a terminal that
+// poll called readable, or an I/O error, means the terminal hung up.
+void read_terminal()
+{
+    State& s = state();
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+        s.pending.append(buf, static_cast<std::size_t>(n));
+        s.last_byte = Clock::now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        end_by_signal(SIGHUP);
+    }
+}
+
+// Waits up to timeout_ms for the terminal or a signal.
+void wait_for_terminal(int timeout_ms)
+{
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    if (::poll(fds, 2, timeout_ms) <= 0)
+        return;
+    if (fds[1].revents & POLLIN)
+        drain_wake_pipe();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+        read_terminal();
+}
+
+// ---------------------------------------------------------------------------
+// The width probe
+
+// Writes an ambiguous-width character at the top left and asks where the
+// cursor went.  Keys typed meanwhile are kept for the keyboard.
+bool probe_ambiguous_wide()
+{
+    State& s = state();
+    write_all(s.caps.strings.cup(0, 0) + "\u2500" + "\x1b[6n");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
+    std::string bytes;
+    PositionReply reply;
+    for (;;) {
+        reply = find_position_reply(bytes);
+        const int left = ms_until(deadline);
+        if (reply.found || left == 0)
+            break;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, left) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n > 0)
+            bytes.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            break;  // the hang-up shows again on the first key read
+    }
+    s.pending += reply.others;
+    s.last_byte = Clock::now();
+    return ambiguous_is_wide(reply);
+}
+
+// ---------------------------------------------------------------------------
+// Resizing
+
+std::string centred(const std::string& text, int width, int row, int cols)
+{
+    return state().caps.strings.cup(std::max(0, row), std::max(0, (cols - width) / 2)) + text;
+}
+
+// On a terminal too small for the screen, the screen is not drawn at all:
+// half a card would be misleading.  A plain request to enlarge it stands
+// there instead.
+void show_too_small(Size size)
+{
+    const TermStrings& t = state().caps.strings;
+    const std::string japanese = "端末を 80×24 以上に広げてください";  // 33 columns
+    const std::string english = "please enlarge the terminal to at least 80x24 (now " + std::to_string(size.cols) +
+                                "x" + std::to_string(size.rows) + ")";
+    const int top = size.rows / 2 - 1;
+    write_all(t.sgr0 + t.civis + t.clear + centred(japanese, 33, top, size.cols) +
+              centred(english, static_cast<int>(english.size()), top + 1, size.cols));
+}
+
+// Fits the output to the terminal's present size.  Whatever the terminal
+// showed may have been reflowed by the resize, so the next present() draws
+// every cell.
+void fit_to_size()
+{
+    State& s = state();
+    const Size size = terminal_size();
+    s.too_small = !size.big_enough();
+    if (s.too_small) {
+        show_too_small(size);
+        return;
+    }
+    s.output->set_rows(std::min(pc::kRows, size.rows));
+    s.output->invalidate();
+}
+
+void handle_resize()
+{
+    fit_to_size();
+    present();
+}
+
+void take_signals()
+{
+    if (g_ending_signal)
+        end_by_signal(g_ending_signal);
+    if (g_resized) {
+        g_resized = 0;
+        handle_resize();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// Puts a key into the keyboard BIOS; says whether any went in.  While the
+// terminal is too small the user cannot see what a key would do, so keys
+// are dropped.
+bool deliver(const Decoded& key)
+{
+    State& s = state();
+    if (s.too_small)
+        return false;
+    const auto keys = key_data(s.keyboard, key);
+    for (const pc::KeyData& k : keys)
+        pc::kb_push(k);
+    return !keys.empty();
+}
+
+// Turns the complete keys among the bytes read into keyboard BIOS keys.
+bool deliver_pending()
+{
+    State& s = state();
+    bool delivered = false;
+    while (!s.pending.empty()) {
+        Decoded key;
+        const std::size_t n = s.decoder->decode(reinterpret_cast<const unsigned char*>(s.pending.data()),
+                                                s.pending.size(), &key);
+        if (n == 0)
+            break;
+        s.pending.erase(0, n);
+        delivered = deliver(key) || delivered;
+    }
+    return delivered;
+}
+
+std::string locale_problem()
+{
+    std::setlocale(LC_ALL, "");
+    // Numbers are always written the C way, whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string codeset = nl_langinfo(CODESET);
+    if (codeset == "UTF-8")
+        return {};
+    return "the locale's character set is " + codeset +
+           ", but Japanese text needs UTF-8: set LANG=ja_JP.UTF-8 (or LANG=C.UTF-8)";
+}
+
+}  // namespace
+
+bool open(pc::Keyboard keyboard, std::string* why)
+{
+    State& s = state();
+    if (s.open)
+        return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        *why = "standard input and output must be a terminal";
+        return false;
+    }
+    if (std::string problem = locale_problem(); !problem.empty()) {
+        *why = problem;
+        return false;
+    }
+    g_have_terminfo = load_terminfo();
+    if (g_have_terminfo && !terminfo_string("cup")) {
+        const char* term = std::getenv("TERM");
+        *why = std::string("the terminal (TERM=") + (term ? term : "") +
+               ") cannot place the cursor; run this in a full-screen terminal";
+        return false;
+    }
+    if (const Size size = terminal_size(); !size.big_enough()) {
+        *why = "端末が " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+               " しかありません。80x24 以上にしてください / the terminal is " + std::to_string(size.cols) +
+               "x" + std::to_string(size.rows) + "; it must be at least 80x24";
+        return false;
+    }
+    if (::tcgetattr(STDIN_FILENO, &s.saved) != 0) {
+        *why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    if (g_wake_read < 0 && !install_signal_handlers(why))
+        return false;
+
+    s.keyboard = keyboard;
+    s.caps = read_capabilities();
+    s.decoder = std::make_unique<KeyDecoder>(terminal_keys());
+    prepare_crash_restore();
+    take_terminal();
+    s.open = true;
+    static const bool restore_at_exit = (std::atexit([] { close(); }), true);
+    (void)restore_at_exit;
+
+    const bool wide = probe_ambiguous_wide();
+    write_all(s.caps.strings.clear);
+    s.output = std::make_unique<TermOutput>(s.caps.strings, wide, std::min(pc::kRows, terminal_size().rows));
+    return true;
+}
+
+void present()
+{
+    State& s = state();
+    if (!s.open || s.suspended || s.too_small)
+        return;
+    s.frame.clear();
+    s.output->update(pc::text_screen(), s.frame);
+    write_all(s.frame);
+}
+
+void poll_input(int timeout_ms)
+{
+    State& s = state();
+    if (!s.open || s.suspended)
+        return;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        take_signals();
+        if (deliver_pending())
+            return;
+        int wait = ms_until(deadline);
+        if (!s.pending.empty()) {
+            // An unfinished sequence: more may follow at once, or the user
+            // pressed Esc.
+            const auto esc_due = s.last_byte + std::chrono::milliseconds(kEscTimeoutMs);
+            if (Clock::now() >= esc_due) {
+                s.pending.erase(0, 1);
+                if (deliver(KeyDecoder::lone_esc()))
+                    return;
+                continue;
+            }
+            wait = ms_until(esc_due);
+        } else if (wait == 0) {
+            return;
+        }
+        wait_for_terminal(wait);
+    }
+}
+
+void close()
+{
+    State& s = state();
+    if (!s.open)
+        return;
+    s.open = false;
+    if (!s.suspended)
+        give_back_terminal();
+    s.suspended = false;
+}
+
+void suspend()
+{
+    State& s = state();
+    if (!s.open || s.suspended)
+        return;
+    give_back_terminal();
+    s.suspended = true;
+}
+
+void resume()
+{
+    State& s = state();
+    if (!s.open || !s.suspended)
+        return;
+    // Ctrl+C and Ctrl+\ typed while the launched program ran were meant for
+    // it, not for us.
+    if (g_ending_signal == SIGINT || g_ending_signal == SIGQUIT)
+        g_ending_signal = 0;
+    s.suspended = false;
+    take_terminal();
+    // The user may have resized the terminal meanwhile.
+    g_resized = 0;
+    fit_to_size();
+}
+
+}  // namespace host
+
+// ---------------------------------------------------------------------------
+// terminfo itself (see above for why it comes last)
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace host {
+namespace {
+
+bool load_terminfo()
+{
+    int status = 0;
+    return ::setupterm(nullptr, STDOUT_FILENO, &status) == OK;
+}
+
+const char* terminfo_string(const char* name)
+{
+    const char* s = ::tigetstr(name);
+    return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+std::string terminfo_cup(const std::string& cup, int row, int col)
+{
+    const char* s = ::tparm(cup.c_str(), static_cast<long>(row), static_cast<long>(col), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+    return s ? s : "";
+}
+
+}  // namespace
+}  // namespace host

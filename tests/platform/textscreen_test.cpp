@@ -1,0 +1,130 @@
+// The text screen and the console driver: wrapping, scrolling, the pairing
+// of double-byte characters and the sequences the driver acts on.
+#include <gtest/gtest.h>
+
+#include "condrv.h"
+#include "textscreen.h"
+
+namespace {
+
+using pc::Half;
+using pc::TextScreen;
+
+TEST(TextScreen, EightyColumnsWrapToTheNextRow)
+{
+    TextScreen s;
+    s.put(std::string(80, 'a'));
+    EXPECT_EQ(s.cursor_x(), 1);
+    EXPECT_EQ(s.cursor_y(), 2);
+    s.put("b");
+    EXPECT_EQ(s.row_text(2), "b" + std::string(79, ' '));
+}
+
+TEST(TextScreen, WritingPastTheLastRowScrollsUp)
+{
+    TextScreen s;
+    s.put("top");
+    s.locate(1, 25);
+    s.put(std::string(80, 'z'));
+    EXPECT_EQ(s.cursor_y(), 25);
+    EXPECT_EQ(s.row_text(24), std::string(80, 'z'));
+    EXPECT_EQ(s.row_text(25), std::string(80, ' '));
+    EXPECT_EQ(s.row_text(1), std::string(80, ' '));
+}
+
+TEST(TextScreen, ADoubleByteCharacterFillsTwoCells)
+{
+    TextScreen s;
+    s.locate(5, 1);
+    s.put("\x82\xa0");  // あ
+    EXPECT_EQ(s.at(5, 1).half, Half::lead);
+    EXPECT_EQ(s.at(6, 1).half, Half::trail);
+    EXPECT_EQ(s.cursor_x(), 7);
+}
+
+// A character typed byte by byte, with the cursor placed again between the
+// bytes, still becomes one character.
+TEST(TextScreen, BytesWrittenOneByOnePairUp)
+{
+    TextScreen s;
+    s.locate(3, 2);
+    s.put("\x88");
+    s.locate(4, 2);
+    s.put("\x9f");
+    EXPECT_EQ(s.at(3, 2).half, Half::lead);
+    EXPECT_EQ(s.at(4, 2).half, Half::trail);
+}
+
+TEST(TextScreen, OverwritingHalfACharacterLeavesTheOtherHalfLone)
+{
+    struct Case {
+        int x;
+        int lone_x;
+    } cases[] = {{5, 6}, {6, 5}};
+    for (const Case& c : cases) {
+        TextScreen s;
+        s.locate(5, 1);
+        s.put("\x82\xa0");
+        s.locate(c.x, 1);
+        s.put("x");
+        EXPECT_EQ(s.at(c.x, 1).half, Half::single) << c.x;
+        EXPECT_EQ(s.at(c.lone_x, 1).half, Half::lone) << c.x;
+    }
+}
+
+// A byte that may be a trail byte does not join a lead byte that was left
+// alone earlier: only the byte written right after a lead byte does.
+TEST(TextScreen, AStrayByteDoesNotJoinAnOldLoneHalf)
+{
+    TextScreen s;
+    s.locate(5, 1);
+    s.put("\x82\xa0");
+    s.locate(6, 1);
+    s.put("x");  // 0x78 could be a trail byte
+    EXPECT_EQ(s.at(5, 1).half, Half::lone);
+    EXPECT_EQ(s.at(6, 1).half, Half::single);
+}
+
+TEST(TextScreen, AttributesAreTakenPerCell)
+{
+    TextScreen s;
+    s.set_attr(pc::Attr::reverse);
+    s.put("ab");
+    s.set_attr(pc::Attr::normal);
+    s.put("c");
+    EXPECT_EQ(s.row_attrs(1).substr(0, 4), "RRNN");
+}
+
+TEST(ConsoleDriver, ActsOnItsSequences)
+{
+    pc::TextScreen& s = pc::text_screen();
+    s.clear();
+    pc::con_write("\x1b[>1h");
+    EXPECT_FALSE(s.function_row_shown());
+    pc::con_write("\x1b[>1l\x1b[>5h");
+    EXPECT_TRUE(s.function_row_shown());
+    EXPECT_FALSE(s.cursor_shown());
+    pc::con_write("\x1b[>5l\x1b[7mR\x1b[0mN");
+    EXPECT_TRUE(s.cursor_shown());
+    EXPECT_EQ(s.row_attrs(1).substr(0, 2), "RN");
+    EXPECT_EQ(s.row_text(1).substr(0, 2), "RN");
+}
+
+TEST(ConsoleDriver, LineFeedsBellAndSplitSequences)
+{
+    pc::TextScreen& s = pc::text_screen();
+    s.clear();
+    s.take_bells();
+    pc::con_write("\a\r\nmsg\r\n");
+    EXPECT_EQ(s.take_bells(), 1);
+    EXPECT_EQ(s.row_text(2).substr(0, 3), "msg");
+    EXPECT_EQ(s.cursor_y(), 3);
+    EXPECT_EQ(s.cursor_x(), 1);
+    pc::con_write("\x1b[");
+    pc::con_write("7m");
+    pc::con_write("x");
+    EXPECT_EQ(s.row_attrs(3)[0], 'R');
+    pc::con_write("\x1b[0m");
+}
+
+}  // namespace
