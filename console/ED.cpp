@@ -1,0 +1,202 @@
+// The line editor of the PC-9801 build.  It works on a copy of the field in
+// overwrite mode; a double-byte character is always typed, moved over and
+// overwritten as a whole.
+#include "ED.h"
+
+#include <cstring>
+
+#include "CGETCH.h"
+#include "IW.h"
+
+namespace {
+
+unsigned char text[1024];
+unsigned int cp;
+unsigned int cx, cy;
+unsigned int rp;
+unsigned int len;
+unsigned char cc;
+
+// Typing never reaches the last bytes of the work text, which keep its
+// terminator whatever the field length asked for.
+constexpr unsigned int kLastTypable = sizeof text - 4;
+
+// How the editor ends for each ending key, and whether the edited text goes
+// back into the field.
+struct Ending {
+    int key;
+    int result;
+    bool copy;
+};
+const Ending endings[] = {
+    {KEY_ESC, LN_CANCEL, false}, {KEY_F6, LN_EXIT, false},  {KEY_UP, LN_PREVIOUS, true},
+    {KEY_DOWN, LN_NEXT, true},   {KEY_ENTER, LN_NEXT, true}, {KEY_TAB, LN_JUMP, true},
+    {KEY_F2, LN_STORE, true},    {KEY_F3, LN_F3, true},      {KEY_F4, LN_F4, true},
+    {KEY_F5, LN_F5, true},
+};
+
+enum ByteClass { SINGLE, LEAD, TRAIL, NO_CLASS };
+
+// The class of text[i], found by reading the text from its start, since a
+// byte alone cannot tell whether it is a trail byte.
+ByteClass nthctype(unsigned int i)
+{
+    bool after_lead = false;
+    for (unsigned int k = 0; k < sizeof text; ++k) {
+        const unsigned char b = text[k];
+        if (b == 0)
+            return NO_CLASS;
+        ByteClass cls;
+        if (after_lead) {
+            cls = ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) ? TRAIL : NO_CLASS;
+            after_lead = false;
+        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+            cls = LEAD;
+            after_lead = true;
+        } else {
+            cls = SINGLE;
+        }
+        if (k == i)
+            return cls;
+    }
+    return NO_CLASS;
+}
+
+bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void put_bytes(unsigned int from, int count)
+{
+    iw_printf("%.*s", count, reinterpret_cast<const char*>(&text[from]));
+}
+
+}  // namespace
+
+int gaide(int flg, int crx, int cry)
+{
+    iw_gotoxy(crx, cry);
+    iw_reverse(flg ? 1 : 0);
+    for (unsigned int i = 0; i < len + 1; ++i)
+        iw_printf(" ");
+    if (flg == 0)
+        iw_reverse(0);
+    return 0;
+}
+
+int delspc()
+{
+    for (int i = static_cast<int>(std::strlen(reinterpret_cast<char*>(text))) - 1;
+         i >= 0 && text[i] == ' '; --i)
+        text[i] = 0;
+    return 0;
+}
+
+int ed(unsigned char c)
+{
+    if (cp > rp || cp > kLastTypable)
+        return 0;
+    iw_gotoxy(cx, cy);
+    if (is_lead(c)) {
+        const unsigned char trail = static_cast<unsigned char>(cgetch());
+        if (cp == rp)
+            return 0;  // half a character does not fit: both bytes are dropped
+        if (nthctype(cp + 1) == LEAD) {
+            // The character typed covers a single-byte character and the first
+            // half of a double-byte one; the orphaned second half is blanked.
+            text[cp] = c;
+            text[cp + 1] = trail;
+            text[cp + 2] = ' ';
+            put_bytes(cp, 3);
+            iw_gotoxy(cx + 2, cy);
+        } else {
+            text[cp] = c;
+            text[cp + 1] = trail;
+            put_bytes(cp, 2);
+        }
+        cp += 2;
+        cx += 2;
+    } else {
+        if (nthctype(cp) == LEAD) {
+            text[cp] = c;
+            text[cp + 1] = ' ';
+            put_bytes(cp, 2);
+            iw_gotoxy(cx + 1, cy);
+        } else {
+            text[cp] = c;
+            put_bytes(cp, 1);
+        }
+        cp += 1;
+        cx += 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// LEFT and BS step back over one character.  A byte of no class (a stray
+// trail byte) counts as one column, so the cursor is never stuck.
+void move_left()
+{
+    if (cp == 0)
+        return;
+    const unsigned int step = nthctype(cp - 1) == TRAIL ? 2 : 1;
+    cp -= step;
+    cx -= step;
+}
+
+void move_right()
+{
+    if (cp > rp)
+        return;
+    const ByteClass next = nthctype(cp + 1);
+    if (next == NO_CLASS && text[cp + 1] == 0)
+        return;  // the cursor stands on the last character
+    const unsigned int step = next == TRAIL ? 2 : 1;
+    cp += step;
+    cx += step;
+}
+
+const Ending* ending_of(int key)
+{
+    for (const Ending& e : endings)
+        if (e.key == key)
+            return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
+{
+    cx = crx;
+    cy = cry;
+    cp = 0;
+    rp = length - 1;
+    len = length;
+    cc = 0;
+
+    std::memset(text, 0, sizeof text);
+    std::strncpy(reinterpret_cast<char*>(text), fld, sizeof text - 2);
+    text[std::strlen(reinterpret_cast<char*>(text))] = ' ';
+
+    gaide(1, crx, cry);
+    iw_gotoxy(cx, cy);
+    iw_printf("%s", reinterpret_cast<char*>(text));
+
+    for (;;) {
+        iw_gotoxy(cx, cy);
+        cc = static_cast<unsigned char>(cgetch());
+        if (const Ending* e = ending_of(cc)) {
+            delspc();
+            if (e->copy)
+                std::strcpy(fld, reinterpret_cast<char*>(text));
+            gaide(0, crx, cry);
+            return e->result;
+        }
+        if (cc == KEY_LEFT || cc == KEY_BS)
+            move_left();
+        else if (cc == KEY_RIGHT)
+            move_right();
+        else if (cc >= 0x20 && cc <= 0xFC)
+            ed(cc);
+    }
+}
