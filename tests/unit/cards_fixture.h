@@ -1,0 +1,54 @@
+// Card files for tests, built record by record.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FILE4.h"
+
+// A blank card numbered n, as the store writes one.
+inline c_data blank_record(long n)
+{
+    c_data card;
+    std::memset(&card, 0, sizeof card);
+    char number[24];
+    std::snprintf(number, sizeof number, "%07ld", n);
+    std::memcpy(card.CARD_NO, number, 7);
+    blank_card(&card);
+    return card;
+}
+
+inline void set_text(char* field, std::size_t width, const char* text)
+{
+    std::memset(field, 0, width);
+    std::snprintf(field, width, "%s", text);
+}
+#define SET(card, field, text) set_text((card).field, sizeof((card).field), text)
+
+inline std::string record_bytes(const c_data& card)
+{
+    return std::string(reinterpret_cast<const char*>(&card), sizeof card);
+}
+
+inline std::string deck_bytes(const std::vector<c_data>& cards)
+{
+    std::string bytes;
+    for (const c_data& c : cards)
+        bytes += record_bytes(c);
+    return bytes;
+}
+
+// Points the card store at `name` in the current directory, as the user
+// setup does, with the store's state as at start.
+inline void use_card_file(const char* name)
+{
+    std::snprintf(file_name, sizeof file_name, "%s", name);
+    std::memset(data_x, 0, sizeof data_x);
+    CARD = data_x;
+    MAX_CARD_NO = 0;
+    std::strcpy(max_card_no, "0000000");
+    std::strcpy(aaa, "0000001");
+    MSG_CODE = 0;
+}
