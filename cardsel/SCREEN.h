@@ -1,0 +1,22 @@
+// The fixed screens of cardsel: the status row, the framed templates with
+// their labels, the function-key rows and the message row.
+#pragma once
+
+// Draws the screen of `mode` and shows the pending message.  For the title
+// banner (modes 0 and 12) it also waits for a key.
+void disp_screen(int mode);
+
+// The templates: rows 2 to 22, written from the cursor, one row per call.
+void disp_title();
+void disp_user();
+void disp_option();
+void disp_find();
+void disp_log();
+void disp_frame();
+void disp_frame2();
+void disp_frame2C();
+void disp_frame3();
+
+// 1: the program's full-screen mode, the function-key row hidden;
+// 0: the operating system's normal mode, the row shown.
+int set_screen_mode(int screen_mode);

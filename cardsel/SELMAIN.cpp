@@ -1,0 +1,62 @@
+// The dispatcher of cardsel.  Each turn draws the fixed screen of the mode,
+// then lets the mode's handler paint its data, read its keys and name the
+// next mode.  Moving between screens is always a return to this loop.
+#include "SELMAIN.h"
+
+#include <cstring>
+
+#include "FILE4.h"
+#include "INIT.h"
+#include "INP_USER.h"
+#include "IW.h"
+#include "SCREEN.h"
+#include "SET_DATA.h"
+#include "SHOW.h"
+#include "machine.h"
+
+short current_mode;
+
+namespace {
+
+int user_setup() { return input_user(1); }
+
+struct Handler {
+    int mode;
+    int (*run)();
+};
+
+// Modes that have no handler yet, or none at all, are missing here and take
+// the road of an unknown mode.
+const Handler handlers[] = {
+    {MODE_START, init_first},
+    {MODE_CARD_EDIT, set_config_data},
+    {MODE_STANDARD, show_config_data},
+    {MODE_USER_SETUP, user_setup},
+};
+
+}  // namespace
+
+int do_action()
+{
+    for (const Handler& h : handlers)
+        if (h.mode == current_mode)
+            return h.run();
+    return MODE_START;
+}
+
+void selmain()
+{
+    current_mode = MODE_START;
+    for (char* number : {aaa, OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
+        std::strcpy(number, "0000001");
+
+    for (;;) {
+        disp_screen(current_mode);
+        if (current_mode == MODE_EXIT) {
+            iw_clrscr();
+            set_screen_mode(0);
+            pc::terminate(1);
+        }
+        current_mode = static_cast<short>(do_action());
+    }
+}

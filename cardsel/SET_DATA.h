@@ -1,0 +1,10 @@
+// The card editor: the current card edited field by field, then stored or
+// abandoned.
+#pragma once
+
+#include "FILE4.h"
+
+extern int status;  // 2 after a store, 12 after an abandon
+
+int set_config_data();
+c_data* get_net_config_data();

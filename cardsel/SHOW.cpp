@@ -1,0 +1,230 @@
+// The standard view, the hub of the program: the current card in the card
+// frame, a star on the marked choice, and one key per move.
+#include "SHOW.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CGETCH.h"
+#include "IW.h"
+#include "SELMAIN.h"
+
+int NO_5 = 1;
+char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
+
+#define CELL(field, x, y) card_cell{offsetof(c_data, field), sizeof(c_data::field), x, y}
+
+const card_cell card_cells[CARD_CELLS] = {
+    CELL(CARD_NO, 7, 3),
+    CELL(TITLE, 25, 3),
+    CELL(TEXT_CARD11, 7, 6),  CELL(TEXT_CARD12, 7, 7),
+    CELL(TEXT_CARD21, 7, 9),  CELL(TEXT_CARD22, 7, 10),
+    CELL(TEXT_CARD31, 7, 12), CELL(TEXT_CARD32, 7, 13),
+    CELL(TEXT_CARD41, 7, 15), CELL(TEXT_CARD42, 7, 16),
+    CELL(TEXT_CARD51, 7, 18), CELL(TEXT_CARD52, 7, 19),
+    CELL(DOC_NAME01, 53, 6),  CELL(EXE_NAME01, 53, 7),
+    CELL(DOC_NAME02, 53, 9),  CELL(EXE_NAME02, 53, 10),
+    CELL(DOC_NAME03, 53, 12), CELL(EXE_NAME03, 53, 13),
+    CELL(DOC_NAME04, 53, 15), CELL(EXE_NAME04, 53, 16),
+    CELL(DOC_NAME05, 53, 18), CELL(EXE_NAME05, 53, 19),
+    CELL(NEXT_CARD1, 70, 6),  CELL(NEXT_CARD2, 70, 9),
+    CELL(NEXT_CARD3, 70, 12), CELL(NEXT_CARD4, 70, 15),
+    CELL(NEXT_CARD5, 70, 18),
+    CELL(MOD_YMD, 69, 3),
+};
+#undef CELL
+
+namespace {
+
+constexpr int PAINT_WHOLE_CARD = 30;
+constexpr int PAINT_DATE = 27;
+constexpr int FIRST_TEXT = 2;
+constexpr int LAST_NEXT_CARD = 26;
+
+// Text up to its terminator, and never past its field.
+void paint(const card_cell& cell, const char* text)
+{
+    iw_gotoxy(cell.x, cell.y);
+    iw_printf("%.*s", cell.width - 1, text);
+}
+
+void star(int choice, bool on)
+{
+    if (choice >= 1 && choice <= 5)
+        print_string(3, 3 * choice + 4, on ? "☆" : "  ");
+}
+
+// Card numbers are at most seven digits and a sign, so the text always fits.
+void set_number(char* text, long n)
+{
+    char work[24];
+    std::snprintf(work, sizeof work, "%07ld", n);
+    std::snprintf(text, 11, "%.10s", work);
+}
+
+// A copy of at most a number text's length, always terminated.
+void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", from); }
+
+}  // namespace
+
+char* field_of(c_data* conf, int mode) { return reinterpret_cast<char*>(conf) + card_cells[mode].offset; }
+
+int flash_datas(int mode, c_data* conf)
+{
+    if (mode >= 0 && mode < CARD_CELLS) {
+        paint(card_cells[mode], field_of(conf, mode));
+    } else if (mode == PAINT_WHOLE_CARD) {
+        flash_datas(0, conf);
+        flash_datas(1, conf);
+        flash_datas(PAINT_DATE, conf);
+        print_string(70, 4, max_card_no);
+        for (int m = FIRST_TEXT; m <= LAST_NEXT_CARD; ++m)
+            flash_datas(m, conf);
+    }
+    return 0;
+}
+
+void history_push()
+{
+    copy_number(OLD_NO5, OLD_NO4);
+    copy_number(OLD_NO4, OLD_NO3);
+    copy_number(OLD_NO3, OLD_NO2);
+    copy_number(OLD_NO2, OLD_NO1);
+    copy_number(OLD_NO1, CARD->CARD_NO);
+}
+
+void history_pop()
+{
+    copy_number(aaa, OLD_NO1);
+    read_card_data();
+    copy_number(OLD_NO1, OLD_NO2);
+    copy_number(OLD_NO2, OLD_NO3);
+    copy_number(OLD_NO3, OLD_NO4);
+    copy_number(OLD_NO4, OLD_NO5);
+}
+
+namespace {
+
+constexpr int STAY = -1;  // the key was handled inside the view
+
+int mark_previous()
+{
+    star(NO_5, false);
+    NO_5 = NO_5 - 1 == 0 ? 5 : NO_5 - 1;
+    star(NO_5, true);
+    return STAY;
+}
+
+int mark_next()
+{
+    star(NO_5, false);
+    NO_5 = NO_5 + 1 == 6 ? 1 : NO_5 + 1;
+    star(NO_5, true);
+    return STAY;
+}
+
+// Paging records the card even when it does not move.
+int page_up()
+{
+    history_push();
+    const long n = card_number(CARD->CARD_NO);
+    if (n != 0) {
+        set_number(aaa, n + 1);
+        read_card_data();
+    }
+    return MODE_STANDARD;
+}
+
+int page_down()
+{
+    history_push();
+    const long n = card_number(CARD->CARD_NO);
+    if (n > 1) {
+        set_number(aaa, n - 1);
+        read_card_data();
+    }
+    return MODE_STANDARD;
+}
+
+int store_card()
+{
+    write_card_data();
+    return MODE_STANDARD;
+}
+
+int go_back()
+{
+    history_pop();
+    return MODE_STANDARD;
+}
+
+// The digit keys follow a choice's next-card number as it stands.
+template <int Choice>
+int follow_choice()
+{
+    static_assert(Choice >= 1 && Choice <= 5);
+    history_push();
+    copy_number(aaa, field_of(CARD, 21 + Choice));
+    read_card_data();
+    return MODE_STANDARD;
+}
+
+template <int Mode>
+int go_to()
+{
+    return Mode;
+}
+
+struct KeyAction {
+    int key;
+    int (*act)();
+};
+
+const KeyAction actions[] = {
+    {KEY_UP, mark_previous},
+    {KEY_DOWN, mark_next},
+    {KEY_ROLL_UP, page_up},
+    {KEY_ROLL_DOWN, page_down},
+    {KEY_F1, go_to<MODE_MENU>},
+    {KEY_F2, store_card},
+    {KEY_F3, go_to<MODE_CARD_EDIT>},
+    {KEY_F4, go_to<MODE_TYPE>},
+    {KEY_F5, go_to<MODE_EXEC>},
+    {KEY_F6, go_to<MODE_EXIT>},
+    {KEY_F7, go_back},
+    {'1', follow_choice<1>},
+    {'2', follow_choice<2>},
+    {'3', follow_choice<3>},
+    {'4', follow_choice<4>},
+    {'5', follow_choice<5>},
+    {'C', go_to<MODE_DOUBLE_CHOICES>},
+    {'D', go_to<MODE_DOUBLE>},
+    {'E', go_to<MODE_EDITOR>},
+    {'F', go_to<MODE_TITLE_SEARCH>},
+    {'L', go_to<MODE_TITLE_LIST>},
+    {'N', go_to<MODE_STANDARD>},
+    {'S', go_to<MODE_LOG_SEARCH>},
+    {'X', go_to<MODE_DOS>},
+};
+
+}  // namespace
+
+int show_config_data()
+{
+    iw_cursor(0);
+    flash_datas(PAINT_WHOLE_CARD, CARD);
+    star(NO_5, true);
+    for (;;) {
+        iw_cursor(0);
+        const int key = cgetch();
+        for (const KeyAction& a : actions) {
+            if (a.key != key)
+                continue;
+            const int next = a.act();
+            if (next != STAY) {
+                iw_cursor(1);
+                return next;
+            }
+        }
+    }
+}

@@ -1,0 +1,11 @@
+// cardsel: the card navigator.  It takes no arguments; everything is typed
+// at run time.
+#include "SELMAIN.h"
+#include "machine.h"
+
+int main()
+{
+    if (!pc::power_on(pc::Keyboard::pc98, "cardsel"))
+        return 1;
+    selmain();
+}

@@ -1,0 +1,204 @@
+// The PC-9801 console: formatted output, the key table, and the line editor
+// driven by scripted keys.
+#include <cstring>
+
+#include "CGETCH.h"
+#include "ED.h"
+#include "IW.h"
+#include "support.h"
+
+namespace {
+
+class Console : public MachineTest {};
+
+TEST_F(Console, PrintfWritesPercentSignsOfItsArgumentsUnchanged)
+{
+    iw_gotoxy(1, 1);
+    EXPECT_EQ(iw_printf("%s", "100%d"), 5);
+    EXPECT_EQ(screen_row(1), padded("100%d"));
+}
+
+TEST_F(Console, ARowOfEightyColumnsLeavesTheCursorOnTheNextRow)
+{
+    iw_gotoxy(1, 3);
+    iw_printf("%s", std::string(80, '-').c_str());
+    EXPECT_EQ(pc::text_screen().cursor_x(), 1);
+    EXPECT_EQ(pc::text_screen().cursor_y(), 4);
+}
+
+TEST_F(Console, ErrorExitHidesTheKeyRowRingsAndEndsWithStatusOne)
+{
+    iw_reverse(1);
+    try {
+        iw_error_exit("Memory allocation error occured in _iw_printf (IW)");
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    pc::TextScreen& s = pc::text_screen();
+    EXPECT_FALSE(s.function_row_shown());
+    EXPECT_EQ(s.take_bells(), 1);
+    EXPECT_EQ(screen_row(2), padded("Memory allocation error occured in _iw_printf (IW)"));
+    EXPECT_EQ(screen_attrs(2), std::string(80, 'N'));
+}
+
+TEST_F(Console, KeyCodes)
+{
+    struct Case {
+        pc::KeyData key;
+        int code;
+    } cases[] = {
+        {{0x1C, 13}, KEY_ENTER},  // RETURN reads as a line feed
+        {{0x00, 4}, KEY_UP},      // CTRL+D is the UP key's code
+        {{0x00, 11}, KEY_ROLL_UP},
+        {{0x00, 14}, KEY_F1},
+        {{0x3A, 0}, KEY_UP},
+        {{0x37, 0}, KEY_ROLL_DOWN},
+        {{0x6B, 0}, KEY_F10},
+        {{0x39, 0}, KEY_DEL},
+        {{0x3F, 0}, KEY_HELP},
+        {{0x82, 0}, KEY_NONE},    // a shifted function key: not in the table
+        {{0x00, 0}, KEY_NONE},
+        {{0x00, 27}, KEY_ESC},
+        {{0x00, 'a'}, 'a'},
+    };
+    for (const Case& c : cases) {
+        pc::kb_push(c.key);
+        EXPECT_EQ(cgetch(), c.code) << int(c.key.scan) << "/" << int(c.key.code);
+    }
+}
+
+TEST_F(Console, DoubleByteCharacterArrivesAsTwoKeys)
+{
+    type("漢");
+    EXPECT_EQ(static_cast<unsigned char>(cgetch()), 0x8A);
+    EXPECT_EQ(static_cast<unsigned char>(cgetch()), 0xBF);
+}
+
+// One field of 8 bytes at column 21, row 11, as the user setup has it.
+class LineEditor : public MachineTest {
+protected:
+    int edit(const char* initial, int length = 8)
+    {
+        std::snprintf(field, sizeof field, "%s", initial);
+        return ln_ed(21, 11, length, length, field);
+    }
+    char field[64];
+};
+
+TEST_F(LineEditor, ShowsTheFieldInReverseAndBlanksItAtTheEnd)
+{
+    type("ab");
+    try {
+        edit("");
+        FAIL();
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_EQ(screen_row(11), padded("ab       ", 21));
+    EXPECT_EQ(screen_attrs(11), std::string(20, 'N') + std::string(9, 'R') + std::string(51, 'N'));
+    EXPECT_EQ(pc::text_screen().cursor_x(), 23);
+
+    press({KEY_ENTER});
+    edit("x");
+    EXPECT_EQ(screen_row(11), std::string(80, ' '));
+    EXPECT_EQ(screen_attrs(11), std::string(80, 'N'));
+}
+
+TEST_F(LineEditor, EndingKeys)
+{
+    struct Case {
+        int key;
+        int result;
+        const char* field;
+    } cases[] = {
+        {KEY_ESC, 0, "old"},      {KEY_F6, 12, "old"},      {KEY_UP, -1, "new"},
+        {KEY_DOWN, 1, "new"},    {KEY_ENTER, 1, "new"},   {KEY_TAB, 3, "new"},
+        {KEY_F2, 15, "new"},     {KEY_F3, 16, "new"},     {KEY_F4, 13, "new"},
+        {KEY_F5, 14, "new"},
+    };
+    for (const Case& c : cases) {
+        type("new");
+        press({c.key});
+        EXPECT_EQ(edit("old"), c.result) << c.key;
+        EXPECT_STREQ(field, c.field) << c.key;
+    }
+}
+
+TEST_F(LineEditor, IgnoredKeysChangeNothing)
+{
+    press({KEY_INS, KEY_HOME, KEY_HELP, KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_F1, KEY_F7, KEY_F10, 0, 1, 0xFD,
+           KEY_ENTER});
+    edit("abc");
+    EXPECT_STREQ(field, "abc");
+}
+
+TEST_F(LineEditor, TypingStopsAtTheFieldLength)
+{
+    type("123456789");
+    press({KEY_ENTER});
+    edit("");
+    EXPECT_STREQ(field, "12345678");
+}
+
+TEST_F(LineEditor, BlanksOnlyComeBackEmpty)
+{
+    type("   ");
+    press({KEY_ENTER});
+    edit("abc");
+    EXPECT_STREQ(field, "");
+}
+
+TEST_F(LineEditor, DoubleByteEditing)
+{
+    struct Case {
+        const char* name;
+        const char* initial;
+        std::initializer_list<int> moves;  // keys before the typing
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"a kanji over two letters", "abcd", {}, "漢", "漢cd"},
+        {"a kanji over a kanji", "字字", {KEY_RIGHT}, "漢", "字漢"},
+        // A single-byte character before a double-byte one: the kanji typed
+        // over both leaves a blank for the cut-off second half.
+        {"a kanji over a letter and half a kanji", "a字b", {}, "漢", "漢 b"},
+        {"a letter over half a kanji", "字b", {}, "x", "x b"},
+        {"a kanji in the last byte is dropped", "1234567", {}, "1234567漢", "1234567"},
+        {"RIGHT steps over a kanji", "字ab", {KEY_RIGHT}, "x", "字xb"},
+        {"LEFT steps back over a kanji", "字ab", {KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_LEFT}, "x", "x ab"},
+        {"BS moves like LEFT and deletes nothing", "abc", {KEY_RIGHT, KEY_BS}, "x", "xbc"},
+        {"RIGHT stops on the blank after the text", "ab", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}, "c", "abc"},
+        {"RIGHT does nothing on an empty field", "", {KEY_RIGHT}, "z", "z"},
+        {"DEL is typed as a byte", "ab", {KEY_DEL}, "", "\x7f" "b"},
+    };
+    for (const Case& c : cases) {
+        press(c.moves);
+        type(c.typed);
+        press({KEY_ENTER});
+        edit(c.initial);
+        EXPECT_STREQ(field, c.result) << c.name;
+    }
+}
+
+TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
+{
+    type("XY");
+    press({KEY_ENTER});
+    edit("abcdefghijkl   ", 4);
+    EXPECT_STREQ(field, "XYcdefghijkl");
+    // The guide blanked only the field and its extra cell.
+    EXPECT_EQ(screen_row(11).substr(20, 16), "     fghijkl    ");
+}
+
+TEST_F(LineEditor, TheCursorStopsOnTheCellAfterTheField)
+{
+    type("12345678");
+    try {
+        edit("");
+        FAIL();
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_EQ(pc::text_screen().cursor_x(), 29);
+}
+
+}  // namespace
