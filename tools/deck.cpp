@@ -1,0 +1,613 @@
+#include "deck.h"
+
+#include "sjis.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+
+namespace deck {
+namespace {
+
+// ---- The record layout -----------------------------------------------------
+
+struct Field {
+    int offset;
+    int width;  // bytes, the closing NUL included
+};
+
+constexpr Field kCardNo{0, 8};
+constexpr Field kTitle{8, 43};
+constexpr Field kDate{51, 9};
+
+// Choice k runs from 1 to 5, its text line from 1 to 2.
+constexpr Field next_card(int k) { return {60 + 8 * (k - 1), 8}; }
+constexpr Field text_line(int k, int line) { return {100 + 43 * (2 * (k - 1) + line - 1), 43}; }
+constexpr Field doc_name(int k) { return {530 + 13 * (k - 1), 13}; }
+constexpr Field exe_name(int k) { return {595 + 13 * (k - 1), 13}; }
+
+static_assert(exe_name(5).offset + exe_name(5).width == kRecordSize);
+static_assert(text_line(5, 2).offset + text_line(5, 2).width == doc_name(1).offset);
+
+// Every field in record order, for closing them after a read.
+constexpr std::array<Field, 28> all_fields()
+{
+    std::array<Field, 28> f{kCardNo, kTitle, kDate};
+    int i = 3;
+    for (int k = 1; k <= 5; ++k)
+        f[i++] = next_card(k);
+    for (int k = 1; k <= 5; ++k)
+        for (int line = 1; line <= 2; ++line)
+            f[i++] = text_line(k, line);
+    for (int k = 1; k <= 5; ++k)
+        f[i++] = doc_name(k);
+    for (int k = 1; k <= 5; ++k)
+        f[i++] = exe_name(k);
+    return f;
+}
+constexpr auto kAllFields = all_fields();
+
+void put(Record& r, Field f, std::string_view bytes)
+{
+    std::fill_n(r.begin() + f.offset, f.width, '\0');
+    std::copy(bytes.begin(), bytes.end(), r.begin() + f.offset);
+}
+
+// The text of a field: its bytes up to the first NUL.
+std::string_view text_of(const Record& r, Field f)
+{
+    const std::string_view all(r.data() + f.offset, f.width);
+    return all.substr(0, std::min(all.find('\0'), all.size()));
+}
+
+std::string seven_digits(long n)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%07ld", n);
+    return buf;
+}
+
+// ---- Values: UTF-8 text in, Shift-JIS bytes out ---------------------------
+
+// Decodes one UTF-8 character at `pos` and moves past it; false when the
+// bytes there are not well-formed UTF-8.
+bool next_utf8(std::string_view s, std::size_t& pos, char32_t& u)
+{
+    const unsigned char b0 = s[pos];
+    int extra = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+        u = b0, extra = 0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        u = b0 & 0x1F, extra = 1, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        u = b0 & 0x0F, extra = 2, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        u = b0 & 0x07, extra = 3, min = 0x10000;
+    } else {
+        return false;
+    }
+    if (pos + 1 + extra > s.size())
+        return false;
+    for (int i = 1; i <= extra; ++i) {
+        const unsigned char b = s[pos + i];
+        if ((b & 0xC0) != 0x80)
+            return false;
+        u = u << 6 | (b & 0x3F);
+    }
+    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        return false;
+    pos += 1 + extra;
+    return true;
+}
+
+std::string code_point(char32_t u)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(u));
+    return buf;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A byte given as \xNN at `pos`, or -1 when there is none.
+int escaped_byte(std::string_view s, std::size_t pos)
+{
+    if (pos + 3 >= s.size() || s[pos] != '\\' || s[pos + 1] != 'x')
+        return -1;
+    const int hi = hex_digit(s[pos + 2]), lo = hex_digit(s[pos + 3]);
+    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+}
+
+// Turns a value as written in the description into the bytes of a field.
+// A value wrapped in double quotes keeps its blanks; \\ is a backslash and
+// \xNN a raw byte, which is how a dump shows what CP932 cannot.  The error
+// text is empty on success.
+std::string encode(std::string_view value, std::string& out)
+{
+    if (!value.empty() && value.front() == '"') {
+        if (value.size() < 2 || value.back() != '"')
+            return "a value that begins with \" must end with \"";
+        value = value.substr(1, value.size() - 2);
+    }
+    out.clear();
+    for (std::size_t pos = 0; pos < value.size();) {
+        if (value.substr(pos, 2) == "\\\\") {
+            out += '\\';
+            pos += 2;
+            continue;
+        }
+        if (const int b = escaped_byte(value, pos); b >= 0) {
+            if (b == 0)
+                return "\\x00 cannot stand inside a field: NUL ends it";
+            out += static_cast<char>(b);
+            pos += 4;
+            continue;
+        }
+        char32_t u;
+        if (!next_utf8(value, pos, u))
+            return "the line is not valid UTF-8";
+        if (u < 0x20 || u == 0x7F)
+            return "control character " + code_point(u) + " in a field (write it as \\xNN)";
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        const std::string bytes = sjis::from_unicode(u);
+        if (bytes.empty())
+            return "\"" + sjis::utf8(u) + "\" (" + code_point(u) + ") has no Shift-JIS (CP932) code";
+        out += bytes;
+    }
+    return {};
+}
+
+// ---- Values: Shift-JIS bytes out to UTF-8 text ------------------------------
+
+bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+void append_hex(std::string& out, unsigned char b)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", b);
+    out += buf;
+}
+
+// The character of a code, when typing it back gives the same bytes; the
+// PC-98 ruled lines and the duplicate codes of CP932 come back otherwise and
+// are shown as \xNN so that a dump builds the same file again.
+std::optional<std::string> printable(std::string_view bytes, std::uint16_t code)
+{
+    const char32_t u = sjis::to_unicode(code);
+    if (u == 0 || u < 0x20 || sjis::from_unicode(u) != bytes)
+        return std::nullopt;
+    return sjis::utf8(u);
+}
+
+std::string describe(std::string_view bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = bytes[i];
+        if (b == '\\') {
+            out += "\\\\";
+            continue;
+        }
+        const bool pair = is_lead(b) && i + 1 < bytes.size() && is_trail(bytes[i + 1]);
+        const std::string_view ch = bytes.substr(i, pair ? 2 : 1);
+        const auto code = static_cast<std::uint16_t>(
+            pair ? b << 8 | static_cast<unsigned char>(bytes[i + 1]) : b);
+        if (const auto text = printable(ch, code))
+            out += *text;
+        else
+            for (const char c : ch)
+                append_hex(out, c);
+        i += ch.size() - 1;
+    }
+    const bool quote = bytes.empty() || bytes.front() == ' ' || bytes.back() == ' ' ||
+                       bytes.front() == '"';
+    return quote ? "\"" + out + "\"" : out;
+}
+
+// ---- The parser ---------------------------------------------------------------
+
+bool all_digits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number written in decimal, up to `limit`; nullopt otherwise.
+std::optional<long> decimal(std::string_view s, long limit)
+{
+    if (!all_digits(s))
+        return std::nullopt;
+    long n = 0;
+    for (const char c : s) {
+        n = n * 10 + (c - '0');
+        if (n > limit)
+            return std::nullopt;
+    }
+    return n;
+}
+
+std::string_view trim(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+struct Card {
+    int line;
+    Record record;
+    std::map<std::string, int> given;  // field name -> line that set it
+    int texts[6] = {};                 // text lines given per choice
+};
+
+class Parser {
+public:
+    ParseResult run(std::string_view description);
+
+private:
+    using Handler = std::string (Parser::*)(std::string_view value);
+    struct Keyword {
+        std::string_view name;
+        Handler handler;
+    };
+    static const Keyword kKeywords[];
+
+    std::string on_card(std::string_view value);
+    std::string on_number(std::string_view value);
+    std::string on_title(std::string_view value);
+    std::string on_date(std::string_view value);
+    std::string on_choice(std::string_view value);
+    std::string on_text(std::string_view value);
+    std::string on_doc(std::string_view value);
+    std::string on_exec(std::string_view value);
+
+    std::string need_card() const;
+    std::string need_choice() const;
+    std::string once(const std::string& name);
+    std::string set_text(Field f, const std::string& name, std::string_view value);
+    std::string set_number(Field f, const std::string& name, std::string_view value);
+
+    std::map<long, Card> cards_;
+    Card* card_ = nullptr;
+    long card_number_ = 0;
+    int choice_ = 0;
+    int line_ = 0;
+};
+
+const Parser::Keyword Parser::kKeywords[] = {
+    {"card", &Parser::on_card},   {"number", &Parser::on_number}, {"title", &Parser::on_title},
+    {"date", &Parser::on_date},   {"choice", &Parser::on_choice}, {"text", &Parser::on_text},
+    {"doc", &Parser::on_doc},     {"exec", &Parser::on_exec},
+};
+
+ParseResult Parser::run(std::string_view description)
+{
+    for (std::size_t start = 0; start < description.size(); ++line_) {
+        std::size_t end = description.find('\n', start);
+        if (end == std::string_view::npos)
+            end = description.size();
+        const std::string_view line = trim(description.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+
+        const std::size_t gap = line.find_first_of(" \t");
+        const std::string_view word = line.substr(0, gap);
+        const std::string_view value = gap == std::string_view::npos ? "" : trim(line.substr(gap));
+        const auto kw = std::find_if(std::begin(kKeywords), std::end(kKeywords),
+                                     [&](const Keyword& k) { return k.name == word; });
+        std::string error = kw == std::end(kKeywords)
+                                ? "unknown keyword \"" + std::string(word) +
+                                      "\" (expected card, number, title, date, choice, text, doc "
+                                      "or exec)"
+                                : (this->*kw->handler)(value);
+        if (!error.empty())
+            return {{}, ParseError{line_ + 1, std::move(error)}};
+    }
+
+    ParseResult result;
+    if (cards_.empty())
+        return result;
+    const long highest = cards_.rbegin()->first;
+    for (long n = 1; n <= highest; ++n) {
+        const auto it = cards_.find(n);
+        result.records.push_back(it == cards_.end() ? blank_record(n) : it->second.record);
+    }
+    return result;
+}
+
+std::string Parser::need_card() const
+{
+    return card_ ? "" : "this line needs a \"card N\" line before it";
+}
+
+std::string Parser::need_choice() const
+{
+    if (!card_)
+        return need_card();
+    return choice_ ? "" : "this line needs a \"choice K\" line before it";
+}
+
+// Refuses a field given twice for one card, naming the first line.
+std::string Parser::once(const std::string& name)
+{
+    const auto [it, fresh] = card_->given.emplace(name, line_ + 1);
+    if (fresh)
+        return {};
+    return name + " of card " + std::to_string(card_number_) + " is given twice (first on line " +
+           std::to_string(it->second) + ")";
+}
+
+std::string Parser::set_text(Field f, const std::string& name, std::string_view value)
+{
+    if (std::string e = once(name); !e.empty())
+        return e;
+    std::string bytes;
+    if (std::string e = encode(value, bytes); !e.empty())
+        return name + ": " + e;
+    if (static_cast<int>(bytes.size()) > f.width - 1)
+        return name + " is " + std::to_string(bytes.size()) + " bytes in Shift-JIS; at most " +
+               std::to_string(f.width - 1) + " fit (a full-width character takes 2)";
+    put(card_->record, f, bytes);
+    return {};
+}
+
+// A number field takes a number, written with seven digits, or a quoted text
+// of up to seven bytes stored as it stands, for describing damaged files.
+std::string Parser::set_number(Field f, const std::string& name, std::string_view value)
+{
+    if (!value.empty() && value.front() == '"')
+        return set_text(f, name, value);
+    if (std::string e = once(name); !e.empty())
+        return e;
+    const auto n = decimal(value, 9999999);
+    if (!n)
+        return name + " must be a number from 0 to 9999999, not \"" + std::string(value) + "\"";
+    put(card_->record, f, seven_digits(*n));
+    return {};
+}
+
+std::string Parser::on_card(std::string_view value)
+{
+    const auto n = decimal(value, kHighestCard);
+    if (!n || *n < 1)
+        return "card number must be from 1 to " + std::to_string(kHighestCard) + ", not \"" +
+               std::string(value) + "\"";
+    const auto [it, fresh] = cards_.try_emplace(*n, Card{line_ + 1, blank_record(*n), {}, {}});
+    if (!fresh)
+        return "card " + std::to_string(*n) + " is described twice (first on line " +
+               std::to_string(it->second.line) + ")";
+    card_ = &it->second;
+    card_number_ = *n;
+    choice_ = 0;
+    return {};
+}
+
+std::string Parser::on_number(std::string_view value)
+{
+    if (std::string e = need_card(); !e.empty())
+        return e;
+    return set_number(kCardNo, "number", value);
+}
+
+std::string Parser::on_title(std::string_view value)
+{
+    if (std::string e = need_card(); !e.empty())
+        return e;
+    return set_text(kTitle, "title", value);
+}
+
+std::string Parser::on_date(std::string_view value)
+{
+    if (std::string e = need_card(); !e.empty())
+        return e;
+    return set_text(kDate, "date", value);
+}
+
+// "choice K" or "choice K -> N": starts the lines of choice K and, with an
+// arrow, sets the card it leads to.
+std::string Parser::on_choice(std::string_view value)
+{
+    if (std::string e = need_card(); !e.empty())
+        return e;
+    const std::size_t arrow = value.find("->");
+    const std::string_view which = trim(value.substr(0, arrow));
+    const auto k = decimal(which, 5);
+    if (!k || *k < 1)
+        return "choice must be 1 to 5, not \"" + std::string(which) + "\"";
+    choice_ = static_cast<int>(*k);
+    if (std::string e = once("choice " + std::to_string(choice_)); !e.empty())
+        return e;
+    if (arrow == std::string_view::npos)
+        return {};
+    return set_number(next_card(choice_), "next card of choice " + std::to_string(choice_),
+                      trim(value.substr(arrow + 2)));
+}
+
+std::string Parser::on_text(std::string_view value)
+{
+    if (std::string e = need_choice(); !e.empty())
+        return e;
+    int& given = card_->texts[choice_];
+    if (given == 2)
+        return "choice " + std::to_string(choice_) + " has only two text lines";
+    ++given;
+    return set_text(text_line(choice_, given),
+                    "text " + std::to_string(given) + " of choice " + std::to_string(choice_),
+                    value);
+}
+
+std::string Parser::on_doc(std::string_view value)
+{
+    if (std::string e = need_choice(); !e.empty())
+        return e;
+    return set_text(doc_name(choice_), "doc of choice " + std::to_string(choice_), value);
+}
+
+std::string Parser::on_exec(std::string_view value)
+{
+    if (std::string e = need_choice(); !e.empty())
+        return e;
+    return set_text(exe_name(choice_), "exec of choice " + std::to_string(choice_), value);
+}
+
+// ---- The dump ---------------------------------------------------------------
+
+// A number field as the description writes it: the number without its
+// leading zeros when the field is seven digits, the quoted text otherwise.
+std::string describe_number(std::string_view text)
+{
+    if (text.size() == 7 && all_digits(text))
+        return std::to_string(std::stol(std::string(text)));
+    std::string quoted = describe(text);
+    return quoted.front() == '"' ? quoted : "\"" + quoted + "\"";
+}
+
+void dump_choice(std::string& out, const Record& r, const Record& blank, int k)
+{
+    const auto differs = [&](Field f) { return text_of(r, f) != text_of(blank, f); };
+    const Field lines[] = {text_line(k, 1), text_line(k, 2)};
+    if (!differs(next_card(k)) && !differs(lines[0]) && !differs(lines[1]) &&
+        !differs(doc_name(k)) && !differs(exe_name(k)))
+        return;
+    out += "choice " + std::to_string(k) + " -> " + describe_number(text_of(r, next_card(k))) + "\n";
+    // A second line alone still needs the first written out to keep its place.
+    const int last_line = differs(lines[1]) ? 2 : differs(lines[0]) ? 1 : 0;
+    for (int line = 0; line < last_line; ++line)
+        out += "  text " + describe(text_of(r, lines[line])) + "\n";
+    if (differs(doc_name(k)))
+        out += "  doc  " + describe(text_of(r, doc_name(k))) + "\n";
+    if (differs(exe_name(k)))
+        out += "  exec " + describe(text_of(r, exe_name(k))) + "\n";
+}
+
+bool same_fields(const Record& a, const Record& b)
+{
+    return std::all_of(kAllFields.begin(), kAllFields.end(),
+                       [&](Field f) { return text_of(a, f) == text_of(b, f); });
+}
+
+}  // namespace
+
+Record blank_record(long number)
+{
+    Record r{};
+    put(r, kCardNo, seven_digits(number));
+    put(r, kTitle, std::string(42, ' '));
+    put(r, kDate, "00/00/00");
+    for (int k = 1; k <= 5; ++k) {
+        put(r, next_card(k), "0000001");
+        put(r, text_line(k, 1), std::string(42, ' '));
+        put(r, text_line(k, 2), std::string(42, ' '));
+        put(r, doc_name(k), std::string(11, ' '));
+        put(r, exe_name(k), std::string(11, ' '));
+    }
+    return r;
+}
+
+ParseResult parse(std::string_view description) { return Parser().run(description); }
+
+std::string dump(std::string_view file_bytes)
+{
+    std::string out;
+    const std::size_t count = (file_bytes.size() + kRecordSize - 1) / kRecordSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const long place = static_cast<long>(i + 1);
+        const std::string_view bytes = file_bytes.substr(i * kRecordSize, kRecordSize);
+        Record r{};
+        std::copy(bytes.begin(), bytes.end(), r.begin());
+        // The program reads every field only up to its last byte.
+        for (const Field f : kAllFields)
+            r[f.offset + f.width - 1] = '\0';
+
+        const Record blank = blank_record(place);
+        // Filler cards come back by themselves; only the last place must be
+        // named so that the file keeps its length.
+        if (same_fields(r, blank) && i + 1 < count)
+            continue;
+        if (!out.empty())
+            out += "\n";
+        out += "card " + std::to_string(place) + "\n";
+        if (bytes.size() < kRecordSize)
+            out += "# the file ends inside this card, after " + std::to_string(bytes.size()) +
+                   " of its 660 bytes\n";
+        if (text_of(r, kCardNo) != text_of(blank, kCardNo))
+            out += "number " + describe_number(text_of(r, kCardNo)) + "\n";
+        if (text_of(r, kTitle) != text_of(blank, kTitle))
+            out += "title " + describe(text_of(r, kTitle)) + "\n";
+        if (text_of(r, kDate) != text_of(blank, kDate))
+            out += "date " + describe(text_of(r, kDate)) + "\n";
+        for (int k = 1; k <= 5; ++k)
+            dump_choice(out, r, blank, k);
+    }
+    return out;
+}
+
+ConvertResult to_shift_jis(std::string_view utf8_text)
+{
+    ConvertResult result;
+    int line = 1;
+    for (std::size_t pos = 0; pos < utf8_text.size();) {
+        char32_t u;
+        if (!next_utf8(utf8_text, pos, u))
+            return {{}, ParseError{line, "the line is not valid UTF-8"}};
+        if (u == '\n')
+            ++line;
+        if (u < 0x80) {
+            result.bytes += static_cast<char>(u);
+            continue;
+        }
+        const std::string bytes = sjis::from_unicode(u);
+        if (bytes.empty())
+            return {{}, ParseError{line, "\"" + sjis::utf8(u) + "\" (" + code_point(u) +
+                                             ") has no Shift-JIS (CP932) code"}};
+        result.bytes += bytes;
+    }
+    return result;
+}
+
+std::string_view usage_text()
+{
+    return R"(A deck description is UTF-8 text, one keyword and its value per line:
+
+  card N              starts card N (1 to 500); the lines below fill it in
+  number N            the card number stored in the record, when it should
+                      differ from N (for making damaged files)
+  title TEXT          the title, at most 42 bytes of Shift-JIS
+  date TEXT           the date of the last edit, at most 8 bytes (YY/MM/DD)
+  choice K            starts choice K (1 to 5) of the card
+  choice K -> N       the same, leading to card N
+    text TEXT         a text line of the choice, at most two, 42 bytes each
+    doc NAME          the document of the choice, at most 12 bytes
+    exec COMMAND      the command of the choice, at most 12 bytes
+
+A full-width character takes 2 bytes.  Lines starting with # are comments;
+indentation is free.  Blanks around a value are dropped: wrap the value in
+double quotes to keep them ("  like this  ").  Inside a value \\ stands for a
+backslash and \xNN for a raw byte.  A field that is not given keeps the value
+of the blank card (42 blanks for the title and text lines, "00/00/00" for the
+date, 1 for every next card, 11 blanks for names); a card number missing
+between the described cards becomes a blank card with that number.  A line
+with a keyword and no value gives an empty field.  Where a number goes, a
+quoted text of up to 7 bytes is stored as it stands instead.
+)";
+}
+
+}  // namespace deck
