@@ -1,0 +1,246 @@
+// From a key to the repainted terminal for a card move in the standard view,
+// on a deck of 500 cards.  The host terminal's output layer draws into a
+// string instead of a terminal; beside it, in the same run, a second output
+// layer clears and redraws the whole screen every time, as a baseline.
+//
+// Reported: the median and 99th percentile of the time from the key to the
+// finished update, the bytes written per move against the bytes of the
+// cells that changed, and the same for the baseline.  A full clear between
+// two card screens is counted; it must stay 0.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <time.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CGETCH.h"
+#include "FILE4.h"
+#include "SCREEN.h"
+#include "SELMAIN.h"
+#include "SHOW.h"
+#include "keybios.h"
+#include "machine.h"
+#include "sjis.h"
+#include "term_output.h"
+#include "textscreen.h"
+
+namespace {
+
+// <chrono> cannot be compiled with the Shift-JIS execution character set, so
+// the monotonic clock is read directly.
+double now_us()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+struct MovesDone {};
+
+// What terminfo gives for xterm and tmux.
+host::TermStrings xterm_strings()
+{
+    host::TermStrings t;
+    t.cup = [](int row, int col) {
+        char s[32];
+        std::snprintf(s, sizeof s, "\x1b[%d;%dH", row + 1, col + 1);
+        return std::string(s);
+    };
+    t.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+    t.clear = "\x1b[H\x1b[2J";
+    t.sgr0 = "\x1b[m";
+    t.rev = "\x1b[7m";
+    t.civis = "\x1b[?25l";
+    t.cnorm = "\x1b[?12l\x1b[?25h";
+    t.bel = "\a";
+    return t;
+}
+
+void fill(char* field, std::size_t width, const std::string& text)
+{
+    std::memset(field, 0, width);
+    std::snprintf(field, width, "%s", text.c_str());
+}
+
+// 500 cards written the way people fill them in: a title, a few choices
+// with one or two lines of text each, some with a document or a command,
+// the last choices often left blank.  The texts come from a pool, picked by
+// a fixed pseudo-random sequence, so neighbouring cards differ as real ones
+// do rather than in a digit or two.
+void write_deck(const char* path)
+{
+    static const char* const titles[] = {
+        "はじめに", "操作の案内", "カードの読み方", "選択肢のたどり方", "ページの送り方",
+        "履歴で戻る", "☆印の動かし方", "カードを記憶する", "カードを編集する", "文書を参照する",
+        "コマンドを実行する", "終了のしかた", "よくある質問", "用語集", "設定について",
+        "ファイルの仕組み", "番号の付け方", "空きカード", "検索の使い方", "一覧表示",
+    };
+    static const char* const lines[] = {
+        "次のカードへ進みます", "前のカードに戻って確かめます", "操作の手順を順に説明します",
+        "数字キーで選択肢を選びます", "ＲＯＬＬ　ＵＰで次の番号へ", "ｆ７で一つ前に戻ります",
+        "↑↓キーで☆印が動きます", "ｆ２でこのカードを記憶します", "ｆ３で各項目を編集できます",
+        "文書はｆ４で表示されます", "コマンドはｆ５で実行されます", "詳しくは用語集をご覧ください",
+        "Enter accepts the field", "番号は５００まで使えます", "空いた番号は空白カードで埋まります",
+        "登録名がファイル名になります", "一覧はＬキーで表示します", "検索はＦキーから始めます",
+        "ﾊﾝｶｸ ｶﾅ ﾓ ﾂｶｴﾏｽ", "日付は記憶したときに入ります",
+    };
+    static const char* const docs[] = {"guide.txt", "keys.doc", "faq.txt", "readme.man", ""};
+    static const char* const commands[] = {"date", "ls -l", "pwd", "cal", ""};
+    unsigned seed = 12345;
+    const auto pick = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::FILE* f = std::fopen(path, "wb");
+    for (int n = 1; n <= 500; ++n) {
+        c_data c;
+        std::memset(&c, 0, sizeof c);
+        std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07d", n);
+        blank_card(&c);
+        fill(c.TITLE, sizeof c.TITLE, titles[pick(20)]);
+        fill(c.MOD_YMD, sizeof c.MOD_YMD, "26/12/" + std::to_string(10 + pick(20)));
+        char* texts[] = {c.TEXT_CARD11, c.TEXT_CARD12, c.TEXT_CARD21, c.TEXT_CARD22, c.TEXT_CARD31,
+                         c.TEXT_CARD32, c.TEXT_CARD41, c.TEXT_CARD42, c.TEXT_CARD51, c.TEXT_CARD52};
+        char* names[] = {c.DOC_NAME01, c.EXE_NAME01, c.DOC_NAME02, c.EXE_NAME02, c.DOC_NAME03,
+                         c.EXE_NAME03, c.DOC_NAME04, c.EXE_NAME04, c.DOC_NAME05, c.EXE_NAME05};
+        char* nexts[] = {c.NEXT_CARD1, c.NEXT_CARD2, c.NEXT_CARD3, c.NEXT_CARD4, c.NEXT_CARD5};
+        const unsigned choices = 2 + pick(4);
+        for (unsigned k = 0; k < choices; ++k) {
+            fill(texts[2 * k], 43, lines[pick(20)]);
+            if (pick(2))
+                fill(texts[2 * k + 1], 43, lines[pick(20)]);
+            fill(names[2 * k], 13, docs[pick(5)]);
+            fill(names[2 * k + 1], 13, commands[pick(5)]);
+            std::snprintf(nexts[k], 8, "%07u", 1 + pick(500));
+        }
+        std::fwrite(&c, sizeof c, 1, f);
+    }
+    std::fclose(f);
+}
+
+// The bytes of the characters in the cells that differ between two screens:
+// what a perfect output layer would have to send at the least.
+std::size_t changed_cell_bytes(const pc::TextScreen& before, const pc::TextScreen& after)
+{
+    std::size_t bytes = 0;
+    for (int y = 1; y <= pc::kRows; ++y) {
+        for (int x = 1; x <= pc::kColumns; ++x) {
+            const pc::Cell& c = after.at(x, y);
+            const bool pair = c.half == pc::Half::lead && x < pc::kColumns;
+            const bool changed = !(c == before.at(x, y)) || (pair && !(after.at(x + 1, y) == before.at(x + 1, y)));
+            if (changed) {
+                const std::uint16_t code = pair ? (c.byte << 8 | after.at(x + 1, y).byte) : c.byte;
+                const char32_t u = c.half == pc::Half::lone ? U' ' : sjis::to_unicode(code);
+                bytes += sjis::utf8(u ? u : U' ').size();
+            }
+            if (pair)
+                ++x;
+        }
+    }
+    return bytes;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * (v.size() - 1))];
+}
+
+void BM_CardMove(benchmark::State& state)
+{
+    const bool ambiguous_wide = state.range(0) != 0;
+    char tmpl[] = "/tmp/cardbench.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const auto old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    write_deck("bench.kun");
+    std::snprintf(file_name, sizeof file_name, "bench.kun");
+    MAX_CARD_NO = 0;
+    std::strcpy(aaa, "0000001");
+    init_max();
+
+    const host::TermStrings strings = xterm_strings();
+    host::TermOutput term(strings, ambiguous_wide);
+    host::TermOutput baseline(strings, ambiguous_wide);
+
+    for (auto _ : state) {
+        std::strcpy(aaa, "0000001");
+        read_card_data();
+        for (char* n : {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
+            std::strcpy(n, "0000001");
+        pc::text_screen().clear();
+        std::string out;
+        disp_screen(MODE_STANDARD);
+        flash_datas(30, CARD);
+        term.update(pc::text_screen(), out);
+
+        const int moves = 2000;
+        std::vector<double> micros;
+        micros.reserve(moves);
+        std::size_t written = 0, changed = 0, baseline_written = 0, clears = 0;
+        pc::TextScreen previous = pc::text_screen();
+        double start = 0;
+        int done = 0;
+
+        // Each time the view asks for a key, the screen it painted is sent
+        // out; then the next key is pressed: up through the deck and back.
+        pc::kb_set_idle([&] {
+            out.clear();
+            term.update(pc::text_screen(), out);
+            const double stop = now_us();
+            if (done == 3 && std::getenv("DUMP_UPDATE")) {
+                std::string v;
+                for (unsigned char ch : out)
+                    v += ch == 0x1b ? std::string("\\e") : std::string(1, ch);
+                std::fprintf(stderr, "%s\n", v.c_str());
+            }
+            if (done > 0) {
+                micros.push_back(stop - start);
+                written += out.size();
+                changed += changed_cell_bytes(previous, pc::text_screen());
+                if (out.find(strings.clear) != std::string::npos)
+                    ++clears;
+                std::string full;
+                baseline.invalidate();
+                baseline.update(pc::text_screen(), full);
+                baseline_written += full.size();
+            }
+            previous = pc::text_screen();
+            if (done++ == moves)
+                throw MovesDone{};
+            const bool up = (done / 499) % 2 == 0;
+            pc::kb_push({static_cast<std::uint8_t>(up ? 0x36 : 0x37), 0});
+            start = now_us();
+        });
+        try {
+            for (;;) {
+                disp_screen(MODE_STANDARD);
+                show_config_data();
+            }
+        } catch (const MovesDone&) {
+        }
+        pc::kb_set_idle(nullptr);
+
+        state.counters["median_us"] = percentile(micros, 0.5);
+        state.counters["p99_us"] = percentile(micros, 0.99);
+        state.counters["bytes_per_move"] = double(written) / moves;
+        state.counters["changed_cell_bytes_per_move"] = double(changed) / moves;
+        state.counters["ratio_to_changed"] = double(written) / double(changed);
+        state.counters["redraw_bytes_per_move"] = double(baseline_written) / moves;
+        state.counters["full_clears"] = double(clears);
+    }
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CardMove)->Arg(0)->Arg(1)->ArgName("ambiguous_wide")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

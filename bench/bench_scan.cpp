@@ -1,0 +1,200 @@
+// The scan for the highest card number over a card file of a million cards
+// (660 MB), against the time `cat` takes to read the same file: the scan
+// should cost little more than reading the bytes.  Both read the file from
+// the page cache.
+//
+// Before timing anything, the block scan is checked against a scan of one
+// record after another on a smaller file of odd length and odd numbers;
+// a difference aborts the run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FILE4.h"
+#include "dos.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr long kCards = 1'000'000;
+constexpr char kBigFile[] = "million.kun";
+constexpr char kOddFile[] = "odd.kun";
+
+// <chrono> cannot be used here: the sources are compiled for Shift-JIS
+// literals, and it holds a literal that Shift-JIS has no code for.
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "bench_scan: %s\n", why.c_str());
+    std::abort();
+}
+
+c_data record(long n)
+{
+    c_data c{};
+    std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07ld", n % 10'000'000);
+    blank_card(&c);
+    std::snprintf(c.TITLE, sizeof c.TITLE, "card %ld", n);
+    return c;
+}
+
+// Writes `count` records numbered by `number(i)`, then `tail` bytes of one
+// more, in large writes.
+template <typename Number>
+void write_deck(const char* name, long count, std::size_t tail, Number number)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr)
+        fail(std::string("cannot create ") + name);
+    std::vector<c_data> chunk;
+    for (long i = 0; i <= count; ++i) {
+        if (i < count)
+            chunk.push_back(record(number(i)));
+        if (chunk.size() == 4096 || i == count) {
+            std::fwrite(chunk.data(), sizeof(c_data), chunk.size(), f);
+            chunk.clear();
+        }
+    }
+    const c_data last = record(number(count));
+    std::fwrite(&last, 1, tail, f);
+    if (std::fclose(f) != 0)
+        fail(std::string("cannot write ") + name);
+}
+
+void start_scan(const char* name)
+{
+    std::snprintf(file_name, sizeof file_name, "%s", name);
+    MAX_CARD_NO = 0;
+    std::strcpy(max_card_no, "0000000");
+    std::strcpy(aaa, "0000001");
+}
+
+// The scan as it is defined: one read of 660 bytes into the card buffer
+// after another, until a read gives nothing.
+void scan_record_by_record(const char* name, std::int32_t* highest, c_data* card)
+{
+    const int fd = dos::open_rw(name);
+    if (fd < 0)
+        fail(std::string("cannot open ") + name);
+    *highest = 0;
+    while (dos::read(fd, card, CARD_SIZE) > 0)
+        if (card_number(card->CARD_NO) > *highest)
+            *highest = card_number(card->CARD_NO);
+    dos::close(fd);
+}
+
+void check_block_scan_against_reference()
+{
+    // Numbers that rise and fall, some that are no number, some negative,
+    // and a last record cut to 123 bytes.
+    write_deck(kOddFile, 12'345, 123, [](long i) { return (i * 7919) % 100'003; });
+    {
+        // Spoil a few numbers in place: text and a negative number.
+        std::FILE* f = std::fopen(kOddFile, "r+b");
+        for (long place : {17L, 4000L, 12'000L}) {
+            std::fseek(f, place * CARD_SIZE, SEEK_SET);
+            std::fwrite(place == 4000 ? "-999999" : "abcdefg", 1, 7, f);
+        }
+        std::fclose(f);
+    }
+    const c_data start = record(42);
+    c_data expected = start;
+    std::int32_t expected_highest;
+    scan_record_by_record(kOddFile, &expected_highest, &expected);
+
+    *CARD = start;
+    start_scan(kOddFile);
+    init_max();
+    if (MAX_CARD_NO != expected_highest)
+        fail("the block scan found " + std::to_string(MAX_CARD_NO) + ", one record after another " +
+             std::to_string(expected_highest));
+    if (std::memcmp(CARD, &expected, CARD_SIZE) != 0)
+        fail("the block scan leaves another card in CARD than one record after another");
+    std::filesystem::remove(kOddFile);
+}
+
+// Runs `cat NAME` with its output on /dev/null and waits for it.
+double cat_seconds(const char* name)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char cat[] = "cat";
+    std::string file(name);
+    char* argv[] = {cat, file.data(), nullptr};
+    const double begin = now_seconds();
+    pid_t pid;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
+        fail("cannot start cat");
+    int status;
+    waitpid(pid, &status, 0);
+    const double end = now_seconds();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("cat failed");
+    return end - begin;
+}
+
+// Each iteration times one scan (the benchmark's time) and one run of cat
+// right after it, so both see the same machine and the same cache.
+void BM_InitMaxAgainstCat(benchmark::State& state)
+{
+    double scan_total = 0, cat_total = 0;
+    for (auto _ : state) {
+        start_scan(kBigFile);
+        const double begin = now_seconds();
+        init_max();
+        const double scan = now_seconds() - begin;
+        if (MAX_CARD_NO != kCards)
+            fail("the scan found " + std::to_string(MAX_CARD_NO));
+        state.SetIterationTime(scan);
+        scan_total += scan;
+        cat_total += cat_seconds(kBigFile);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cat_ms"] = cat_total / n * 1e3;
+    state.counters["scan_per_cat"] = scan_total / cat_total;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCards * CARD_SIZE);
+}
+BENCHMARK(BM_InitMaxAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    char tmpl[] = "/tmp/bench_scan.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr)
+        fail("cannot make a temporary directory");
+    const std::filesystem::path dir(tmpl);
+    // The card file name holds 19 bytes: the files live in the current
+    // directory.
+    std::filesystem::current_path(dir);
+
+    check_block_scan_against_reference();
+    write_deck(kBigFile, kCards, 0, [](long i) { return i + 1; });
+    cat_seconds(kBigFile);  // into the page cache
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return 0;
+}
