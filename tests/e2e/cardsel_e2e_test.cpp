@@ -33,8 +33,9 @@ const char* const kRollUp = "PPage";
 const char* const kRollDown = "NPage";
 
 // Three cards.  Card 1 leads to 2 and 3 and, through its fifth choice, past
-// the end of the file; its title holds an ambiguous-width character, so that
-// the row's alignment depends on the terminal drawing it right.
+// the end of the file; its title holds an ambiguous-width character and its
+// second choice half-width katakana, so that the rows' alignment depends on
+// the terminal drawing both right.
 const char* const kDeck = R"(card 1
 title 最初のカードα
 date 96/01/02
@@ -43,6 +44,7 @@ choice 1 -> 2
   text second line
 choice 2 -> 3
   text Go to three
+  text ﾊﾝｶｸ ｶﾀｶﾅ ﾓ ｲﾁﾏｽ ﾆ ｵｻﾏﾙ
 choice 5 -> 6
   text Past the end
 card 2
@@ -369,6 +371,7 @@ TEST_P(CardselE2E, StartUpShowsBannerSetupAndCardOne)
     EXPECT_TRUE(at(card, 4, 70, "0000003"));
     EXPECT_TRUE(at(card, 6, 7, "Go to two"));
     EXPECT_TRUE(at(card, 7, 7, "second line"));
+    EXPECT_TRUE(at(card, 10, 7, "ﾊﾝｶｸ ｶﾀｶﾅ ﾓ ｲﾁﾏｽ ﾆ ｵｻﾏﾙ"));
     EXPECT_TRUE(at(card, 6, 70, "0000002"));
     EXPECT_TRUE(at(card, 9, 70, "0000003"));
     EXPECT_TRUE(at(card, 18, 70, "0000006"));
