@@ -65,7 +65,7 @@ host::TermStrings xterm_strings()
 void fill(char* field, std::size_t width, const std::string& text)
 {
     std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text.c_str());
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
 }
 
 // 500 cards written the way people fill them in: a title, a few choices

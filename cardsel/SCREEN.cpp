@@ -35,30 +35,37 @@ constexpr int kTemplateRows = 21;  // rows 2 to 22
 using Row = std::string;
 using Template = std::array<Row, kTemplateRows>;
 
-std::string repeat(const char* piece, int times)
+// Joins pieces, each given a number of times, into one row.
+struct Piece {
+    const char* text;
+    int times = 1;
+};
+
+Row join(std::initializer_list<Piece> pieces)
 {
-    std::string s;
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
+    Row r;
+    for (const Piece& p : pieces)
+        for (int i = 0; i < p.times; ++i)
+            r += p.text;
+    return r;
 }
 
 // A ruled line of the card table: three stretches of ─ (24, 7 and 5
 // characters) between the given joints.
 Row table_rule(const char* left, const char* joint, const char* right)
 {
-    return left + repeat(H, 24) + joint + repeat(H, 7) + joint + repeat(H, 5) + right;
+    return join({{left}, {H, 24}, {joint}, {H, 7}, {joint}, {H, 5}, {right}});
 }
 
-Row frame_top() { return TL + repeat(H, 38) + TR; }
-Row frame_bottom() { return BL + repeat(H, 38) + BR; }
-Row frame_side() { return V + std::string(76, ' ') + V; }
-Row message_row() { return std::string(kWidth, ' '); }
-Row rule_row() { return " " + repeat(H, 39) + " "; }
+Row frame_top() { return join({{TL}, {H, 38}, {TR}}); }
+Row frame_bottom() { return join({{BL}, {H, 38}, {BR}}); }
+Row frame_side() { return join({{V}, {" ", 76}, {V}}); }
+Row message_row() { return Row(kWidth, ' '); }
+Row rule_row() { return join({{" "}, {H, 39}, {" "}}); }
 
 Row choice_row(const char* mark = nullptr)
 {
-    Row r = V + std::string(48, ' ') + V + std::string(14, ' ') + V + std::string(10, ' ') + V;
+    Row r = join({{V}, {" ", 48}, {V}, {" ", 14}, {V}, {" ", 10}, {V}});
     if (mark)
         r.replace(2, 2, mark);
     return r;
