@@ -181,8 +181,9 @@ void BM_CardMove(benchmark::State& state)
         term.update(pc::text_screen(), out);
 
         const int moves = 2000;
-        std::vector<double> micros;
+        std::vector<double> micros, redraw_micros;
         micros.reserve(moves);
+        redraw_micros.reserve(moves);
         std::size_t written = 0, changed = 0, baseline_written = 0, clears = 0;
         pc::TextScreen previous = pc::text_screen();
         double start = 0;
@@ -192,6 +193,7 @@ void BM_CardMove(benchmark::State& state)
         // out; then the next key is pressed: up through the deck and back.
         pc::kb_set_idle([&] {
             out.clear();
+            const double update_start = now_us();
             term.update(pc::text_screen(), out);
             const double stop = now_us();
             if (done == 3 && std::getenv("DUMP_UPDATE")) {
@@ -206,9 +208,13 @@ void BM_CardMove(benchmark::State& state)
                 changed += changed_cell_bytes(previous, pc::text_screen());
                 if (out.find(strings.clear) != std::string::npos)
                     ++clears;
+                // The baseline is timed apart: the same key-to-screen road
+                // with a full redraw in place of the update above.
                 std::string full;
+                const double redraw_start = now_us();
                 baseline.invalidate();
                 baseline.update(pc::text_screen(), full);
+                redraw_micros.push_back(micros.back() - (stop - update_start) + (now_us() - redraw_start));
                 baseline_written += full.size();
             }
             previous = pc::text_screen();
@@ -233,6 +239,8 @@ void BM_CardMove(benchmark::State& state)
         state.counters["changed_cell_bytes_per_move"] = double(changed) / moves;
         state.counters["ratio_to_changed"] = double(written) / double(changed);
         state.counters["redraw_bytes_per_move"] = double(baseline_written) / moves;
+        state.counters["redraw_median_us"] = percentile(redraw_micros, 0.5);
+        state.counters["redraw_p99_us"] = percentile(redraw_micros, 0.99);
         state.counters["full_clears"] = double(clears);
     }
     std::filesystem::current_path(old_dir);
