@@ -1,6 +1,5 @@
 #include "hostterm.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,12 +15,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "keybios.h"
 #include "keydecode.h"
 #include "scancodes.h"
+#include "term_caps.h"
 #include "term_output.h"
+#include "term_signals.h"
 #include "textscreen.h"
 
 namespace host {
@@ -37,189 +37,6 @@ constexpr int kProbeTimeoutMs = 300;
 // An Esc with nothing after it for this long is the Esc key, not the start
 // of a key sequence: terminals send a sequence in one write.
 constexpr int kEscTimeoutMs = 50;
-
-// ---------------------------------------------------------------------------
-// Signals.  The handlers only note what happened and wake poll_input through
-// a pipe; the terminal is restored and the program ended there, between two
-// key reads, so a signal never lands in the middle of a store.
-
-volatile sig_atomic_t g_ending_signal = 0;
-volatile sig_atomic_t g_resized = 0;
-int g_wake_read = -1;
-int g_wake_write = -1;
-
-// For a crash there is no later moment: its handler gives the terminal back
-// itself, with only async-signal-safe calls on data prepared at open.
-volatile sig_atomic_t g_raw_active = 0;
-termios g_saved_modes{};
-char g_restore_bytes[256];
-std::size_t g_restore_length = 0;
-
-void wake()
-{
-    const int saved_errno = errno;
-    const char byte = 0;
-    [[maybe_unused]] ssize_t n = ::write(g_wake_write, &byte, 1);
-    errno = saved_errno;
-}
-
-void on_ending_signal(int sig)
-{
-    g_ending_signal = sig;
-    wake();
-}
-
-void on_resize_signal(int)
-{
-    g_resized = 1;
-    wake();
-}
-
-void on_crash_signal(int sig)
-{
-    if (g_raw_active) {
-        [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_restore_bytes, g_restore_length);
-        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
-    }
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void install(int sig, void (*handler)(int))
-{
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(sig, &sa, nullptr);
-}
-
-bool install_signal_handlers(std::string* why)
-{
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        *why = std::string("cannot create a pipe: ") + std::strerror(errno);
-        return false;
-    }
-    g_wake_read = fds[0];
-    g_wake_write = fds[1];
-    for (int sig : kEndingSignals)
-        install(sig, on_ending_signal);
-    for (int sig : kCrashSignals)
-        install(sig, on_crash_signal);
-    install(SIGWINCH, on_resize_signal);
-    return true;
-}
-
-void drain_wake_pipe()
-{
-    char buf[64];
-    while (::read(g_wake_read, buf, sizeof buf) > 0) {
-    }
-}
-
-// ---------------------------------------------------------------------------
-// terminfo
-
-// Delays in terminfo strings ("$<5>") are for hardware terminals at low
-// speeds; today's terminals do not need them, and sent as they stand they
-// would show.
-std::string without_padding(std::string s)
-{
-    for (auto p = s.find("$<"); p != std::string::npos; p = s.find("$<", p)) {
-        const auto end = s.find('>', p);
-        if (end == std::string::npos)
-            break;
-        s.erase(p, end - p + 1);
-    }
-    return s;
-}
-
-// The three calls into terminfo are defined at the end of this file, after
-// its headers, which define a macro for every capability name (`lines`,
-// `tab`, `back_tab`, ...) and would break ordinary code after them.
-bool load_terminfo();
-const char* terminfo_string(const char* name);  // null when the terminal lacks it
-std::string terminfo_cup(const std::string& cup, int row, int col);
-
-bool g_have_terminfo = false;
-
-std::string capability(const char* name)
-{
-    const char* s = g_have_terminfo ? terminfo_string(name) : nullptr;
-    return s ? without_padding(s) : std::string();
-}
-
-std::string capability_or(const char* name, const char* ansi)
-{
-    std::string s = capability(name);
-    return s.empty() ? ansi : s;
-}
-
-struct Capabilities {
-    TermStrings strings;
-    std::string smcup, rmcup, smkx, rmkx;
-};
-
-Capabilities read_capabilities()
-{
-    Capabilities c;
-    if (const std::string cup = capability("cup"); !cup.empty())
-        c.strings.cup = [cup](int row, int col) {
-            return without_padding(terminfo_cup(cup, row, col));
-        };
-    else
-        c.strings.cup = [](int row, int col) {
-            return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-        };
-    if (const std::string hpa = capability("hpa"); !hpa.empty())
-        c.strings.hpa = [hpa](int col) { return without_padding(terminfo_cup(hpa, col, 0)); };
-    else if (!g_have_terminfo)
-        c.strings.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
-    c.strings.clear = capability_or("clear", "\x1b[H\x1b[2J");
-    c.strings.sgr0 = capability_or("sgr0", "\x1b[0m");
-    c.strings.rev = capability_or("rev", "\x1b[7m");
-    c.strings.civis = capability_or("civis", "\x1b[?25l");
-    c.strings.cnorm = capability_or("cnorm", "\x1b[?25h");
-    c.strings.bel = capability_or("bel", "\a");
-    // A terminal that terminfo knows and that has no alternate screen or
-    // keypad mode (the Linux console) simply goes without; one that terminfo
-    // does not know is taken for an xterm, as nearly every terminal is.
-    const bool known = g_have_terminfo;
-    c.smcup = known ? capability("smcup") : "\x1b[?1049h";
-    c.rmcup = known ? capability("rmcup") : "\x1b[?1049l";
-    c.smkx = known ? capability("smkx") : "\x1b[?1h\x1b=";
-    c.rmkx = known ? capability("rmkx") : "\x1b[?1l\x1b>";
-    return c;
-}
-
-// The terminal's own key strings, which win over the built-in sequences.
-// Only sequences that start with Esc are taken: a single byte such as the
-// backspace string is already read as what it is.
-std::vector<KeySequence> terminal_keys()
-{
-    static const struct {
-        const char* name;
-        HostKey key;
-    } kNames[] = {
-        {"kcuu1", HostKey::up},     {"kcud1", HostKey::down},     {"kcub1", HostKey::left},
-        {"kcuf1", HostKey::right},  {"kpp", HostKey::page_up},    {"knp", HostKey::page_down},
-        {"khome", HostKey::home},   {"kend", HostKey::end},       {"kich1", HostKey::insert},
-        {"kdch1", HostKey::del},    {"kf1", HostKey::f1},         {"kf2", HostKey::f2},
-        {"kf3", HostKey::f3},       {"kf4", HostKey::f4},         {"kf5", HostKey::f5},
-        {"kf6", HostKey::f6},       {"kf7", HostKey::f7},         {"kf8", HostKey::f8},
-        {"kf9", HostKey::f9},       {"kf10", HostKey::f10},       {"kf11", HostKey::f11},
-        {"kf12", HostKey::f12},     {"kcbt", HostKey::back_tab},  {"kent", HostKey::enter},
-    };
-    std::vector<KeySequence> keys;
-    for (const auto& n : kNames)
-        if (std::string s = capability(n.name); s.size() > 1 && s[0] == '\x1b')
-            keys.push_back({s, n.key});
-    return keys;
-}
 
 // ---------------------------------------------------------------------------
 // The terminal
@@ -287,32 +104,32 @@ State& state()
     return *s;
 }
 
+// What leaves the terminal in normal video, with the cursor shown, the
+// keypad in its usual mode and the user's own screen back.
+std::string give_back_bytes(const Capabilities& c)
+{
+    return c.strings.sgr0 + c.strings.cnorm + c.rmkx + c.rmcup;
+}
+
 void take_terminal()
 {
     State& s = state();
     const termios raw = raw_modes(s.saved);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
     write_all(s.caps.smcup + s.caps.smkx);
-    g_raw_active = 1;
+    arm_crash_restore();
 }
 
 void give_back_terminal()
 {
     State& s = state();
-    g_raw_active = 0;
-    write_all(s.caps.strings.sgr0 + s.caps.strings.cnorm + s.caps.rmkx + s.caps.rmcup);
+    disarm_crash_restore();
+    write_all(give_back_bytes(s.caps));
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
 }
 
-void prepare_crash_restore()
-{
-    const Capabilities& c = state().caps;
-    const std::string bytes = c.strings.sgr0 + c.strings.cnorm + c.rmkx + c.rmcup;
-    g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes);
-    std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
-    g_saved_modes = state().saved;
-}
-
+// Ends the program as the signal would have, once the terminal is given
+// back; the handlers only noted it, so this runs between two key reads.
 [[noreturn]] void end_by_signal(int sig)
 {
     close();
@@ -349,7 +166,7 @@ void read_terminal()
 // Waits up to timeout_ms for the terminal or a signal.
 void wait_for_terminal(int timeout_ms)
 {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
     if (::poll(fds, 2, timeout_ms) <= 0)
         return;
     if (fds[1].revents & POLLIN)
@@ -436,12 +253,10 @@ void handle_resize()
 
 void take_signals()
 {
-    if (g_ending_signal)
-        end_by_signal(g_ending_signal);
-    if (g_resized) {
-        g_resized = 0;
+    if (const int sig = ending_signal())
+        end_by_signal(sig);
+    if (take_resize())
         handle_resize();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -505,13 +320,8 @@ bool open(pc::Keyboard keyboard, std::string* why)
         *why = problem;
         return false;
     }
-    g_have_terminfo = load_terminfo();
-    if (g_have_terminfo && !terminfo_string("cup")) {
-        const char* term = std::getenv("TERM");
-        *why = std::string("the terminal (TERM=") + (term ? term : "") +
-               ") cannot place the cursor; run this in a full-screen terminal";
+    if (!load_terminal_description(why))
         return false;
-    }
     if (const Size size = terminal_size(); !size.big_enough()) {
         *why = "端末が " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
                " しかありません。80x24 以上にしてください / the terminal is " + std::to_string(size.cols) +
@@ -522,13 +332,13 @@ bool open(pc::Keyboard keyboard, std::string* why)
         *why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    if (g_wake_read < 0 && !install_signal_handlers(why))
+    if (!install_signal_handlers(why))
         return false;
 
     s.keyboard = keyboard;
     s.caps = read_capabilities();
     s.decoder = std::make_unique<KeyDecoder>(terminal_keys());
-    prepare_crash_restore();
+    prepare_crash_restore(give_back_bytes(s.caps), s.saved);
     take_terminal();
     s.open = true;
     static const bool restore_at_exit = (std::atexit([] { close(); }), true);
@@ -606,44 +416,13 @@ void resume()
         return;
     // Ctrl+C and Ctrl+\ typed while the launched program ran were meant for
     // it, not for us.
-    if (g_ending_signal == SIGINT || g_ending_signal == SIGQUIT)
-        g_ending_signal = 0;
+    forget_interrupts();
     s.suspended = false;
     take_terminal();
-    // The user may have resized the terminal meanwhile.
-    g_resized = 0;
+    // The user may have resized the terminal meanwhile; fitting to its
+    // present size covers any resize that arrived.
+    take_resize();
     fit_to_size();
 }
 
-}  // namespace host
-
-// ---------------------------------------------------------------------------
-// terminfo itself (see above for why it comes last)
-
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
-
-namespace host {
-namespace {
-
-bool load_terminfo()
-{
-    int status = 0;
-    return ::setupterm(nullptr, STDOUT_FILENO, &status) == OK;
-}
-
-const char* terminfo_string(const char* name)
-{
-    const char* s = ::tigetstr(name);
-    return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
-}
-
-std::string terminfo_cup(const std::string& cup, int row, int col)
-{
-    const char* s = ::tparm(cup.c_str(), static_cast<long>(row), static_cast<long>(col), 0L, 0L, 0L, 0L, 0L, 0L, 0L);
-    return s ? s : "";
-}
-
-}  // namespace
 }  // namespace host
