@@ -8,12 +8,6 @@
 
 namespace {
 
-// The message codes of a refusal.
-enum : int {
-    MSG_NUMBER_TOO_LARGE = 5,
-    MSG_NUMBER_ERROR = 10,
-};
-
 std::int64_t card_no() { return card_number(CARD->CARD_NO); }
 
 bool has_no_number() { return card_no() == 0; }

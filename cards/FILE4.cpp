@@ -22,16 +22,6 @@ int MSG_CODE;
 
 namespace {
 
-// The message codes this module sets.
-enum : int {
-    MSG_NONE = 0,
-    MSG_OPEN_ERROR = 1,
-    MSG_WRITE_ERROR = 2,
-    MSG_READ_ERROR = 3,
-    MSG_NOT_REGISTERED = 4,
-    MSG_NUMBER_TOO_LARGE = 5,
-};
-
 // The fields of a record in runs of equal width, with the value each has on
 // a blank card.  The runs follow each other without a gap from byte 0 to
 // byte 659, so one table serves the terminators and the blank card alike.
@@ -70,18 +60,6 @@ static_assert(runs_cover_record());
 char* field_at(c_data* card, const FieldRun& run, int i)
 {
     return reinterpret_cast<char*>(card) + run.offset + i * run.width;
-}
-
-// Card numbers are written as seven digits with leading zeros.  The text is
-// formatted in a buffer that holds any 32-bit value and then cut to the
-// field, so that no value, however odd, runs over the field.
-void put_number(char* field, std::size_t size, long n)
-{
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%07ld", n);
-    const std::size_t kept = std::min(static_cast<std::size_t>(length), size - 1);
-    std::memcpy(field, text, kept);
-    field[kept] = '\0';
 }
 
 // The card file, opened for reading and writing.  Only a file that does not
@@ -153,7 +131,7 @@ bool fill_places(int fd, std::int32_t first, std::int32_t last)
 {
     blank_card(CARD);
     for (std::int32_t i = first; i <= last; ++i) {
-        put_number(CARD->CARD_NO, sizeof CARD->CARD_NO, i);
+        write_card_number(CARD->CARD_NO, sizeof CARD->CARD_NO, i);
         std::snprintf(aaa, sizeof aaa, "%s", CARD->CARD_NO);
         if (seekpos(fd) != 0) {
             iw_printf("seek err!");
@@ -236,6 +214,17 @@ std::int32_t card_number(const char* text)
     for (; i < DIGITS && text[i] >= '0' && text[i] <= '9'; ++i)
         n = n * 10 + (text[i] - '0');
     return negative ? -n : n;
+}
+
+// The text is formatted in a buffer that holds any long and then cut to the
+// field, so that no value, however odd, runs over the field.
+void write_card_number(char* field, std::size_t size, long n)
+{
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%07ld", n);
+    const std::size_t kept = std::min(static_cast<std::size_t>(length), size - 1);
+    std::memcpy(field, text, kept);
+    field[kept] = '\0';
 }
 
 void blank_card(c_data* card)
@@ -329,8 +318,8 @@ int write_card_data()
     if (dos::close(fd) != 0)
         filled = false;
     MAX_CARD_NO = v;
-    put_number(max_card_no, sizeof max_card_no, v);
-    put_number(aaa, sizeof aaa, v);
+    write_card_number(max_card_no, sizeof max_card_no, v);
+    write_card_number(aaa, sizeof aaa, v);
     read_card_data();
     if (!filled)
         MSG_CODE = MSG_WRITE_ERROR;
@@ -351,7 +340,7 @@ int init_max()
     const std::int32_t highest = scan_highest(fd);
     if (highest > MAX_CARD_NO) {
         MAX_CARD_NO = highest;
-        put_number(max_card_no, sizeof max_card_no, highest);
+        write_card_number(max_card_no, sizeof max_card_no, highest);
     }
     dos::close(fd);
     return 0;

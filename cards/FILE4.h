@@ -60,10 +60,27 @@ extern char max_card_no[8];     // the same as seven digits
 extern char file_name[20];      // the card file
 extern int MSG_CODE;            // message for the next screen; 0 for none
 
+// The message codes; the next screen shows their texts.
+enum : int {
+    MSG_NONE = 0,
+    MSG_OPEN_ERROR = 1,
+    MSG_WRITE_ERROR = 2,
+    MSG_READ_ERROR = 3,
+    MSG_NOT_REGISTERED = 4,
+    MSG_NUMBER_TOO_LARGE = 5,
+    MSG_NOTHING_MORE_FOUND = 6,
+    MSG_NUMBER_ERROR = 10,
+    MSG_FOUND = 12,
+};
+
 // The number in a card number text: leading blanks, an optional sign and
 // digits, as the standard decimal conversion reads them, looking at no more
 // than the seven bytes a number field holds.  A text without digits is 0.
 std::int32_t card_number(const char* text);
+
+// Writes n as a card number text, seven digits with leading zeros, into a
+// buffer of `size` bytes, always terminated and never past the buffer.
+void write_card_number(char* text, std::size_t size, long n);
 
 // Puts the blank value into every field of `card` but CARD_NO.
 void blank_card(c_data* card);

@@ -18,14 +18,15 @@ struct Message {
     const char* text;
 };
 
+// Codes without a text here (MSG_NONE, MSG_FOUND and any other) show blanks.
 const Message messages[] = {
-    {1, "ファイルのオープンエラーです。  "},
-    {2, "書き込みエラーです。            "},
-    {3, "読み込みエラーですね。          "},
-    {4, "未登録です。                    "},
-    {5, "入力番号が大きいです。          "},
-    {6, "これ以上検索文字列はありません。"},
-    {10, "入力番号のエラーですね。        "},
+    {MSG_OPEN_ERROR, "ファイルのオープンエラーです。  "},
+    {MSG_WRITE_ERROR, "書き込みエラーです。            "},
+    {MSG_READ_ERROR, "読み込みエラーですね。          "},
+    {MSG_NOT_REGISTERED, "未登録です。                    "},
+    {MSG_NUMBER_TOO_LARGE, "入力番号が大きいです。          "},
+    {MSG_NOTHING_MORE_FOUND, "これ以上検索文字列はありません。"},
+    {MSG_NUMBER_ERROR, "入力番号のエラーですね。        "},
 };
 
 }  // namespace
@@ -42,5 +43,5 @@ void msg_output()
 {
     std::snprintf(msg, sizeof msg, "%s", message_text(MSG_CODE));
     print_string(7, 21, msg);
-    MSG_CODE = 0;
+    MSG_CODE = MSG_NONE;
 }

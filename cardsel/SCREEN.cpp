@@ -355,5 +355,5 @@ void disp_screen(int mode)
         getch();
     }
     msg_output();
-    MSG_CODE = 0;
+    MSG_CODE = MSG_NONE;
 }

@@ -16,8 +16,6 @@ int status;
 namespace {
 
 constexpr int FIELDS = 27;
-constexpr int PAINT_WHOLE_CARD = 30;
-constexpr int PAINT_DATE = 27;
 
 // Field order is the order of UP, DOWN and Enter; `tab` is where TAB goes:
 // the next field to the right, and from the right end of a choice to the
@@ -45,9 +43,7 @@ void normalise_number(char* field)
     long n = card_number(field);
     if (n <= 0)
         n = 1;
-    char work[24];  // seven digits, as a field of seven bytes can hold no more
-    std::snprintf(work, sizeof work, "%07ld", n);
-    std::memcpy(field, work, 7);
+    write_card_number(field, sizeof(c_data::CARD_NO), n);
 }
 
 void stamp_date()

@@ -36,8 +36,6 @@ const card_cell card_cells[CARD_CELLS] = {
 
 namespace {
 
-constexpr int PAINT_WHOLE_CARD = 30;
-constexpr int PAINT_DATE = 27;
 constexpr int FIRST_TEXT = 2;
 constexpr int LAST_NEXT_CARD = 26;
 
@@ -52,14 +50,6 @@ void star(int choice, bool on)
 {
     if (choice >= 1 && choice <= 5)
         print_string(3, 3 * choice + 4, on ? "☆" : "  ");
-}
-
-// Card numbers are at most seven digits and a sign, so the text always fits.
-void set_number(char* text, long n)
-{
-    char work[24];
-    std::snprintf(work, sizeof work, "%07ld", n);
-    std::snprintf(text, 11, "%.10s", work);
 }
 
 // A copy of at most a number text's length, always terminated.
@@ -129,7 +119,7 @@ int page_up()
     history_push();
     const long n = card_number(CARD->CARD_NO);
     if (n != 0) {
-        set_number(aaa, n + 1);
+        write_card_number(aaa, sizeof aaa, n + 1);
         read_card_data();
     }
     return MODE_STANDARD;
@@ -140,7 +130,7 @@ int page_down()
     history_push();
     const long n = card_number(CARD->CARD_NO);
     if (n > 1) {
-        set_number(aaa, n - 1);
+        write_card_number(aaa, sizeof aaa, n - 1);
         read_card_data();
     }
     return MODE_STANDARD;

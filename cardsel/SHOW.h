@@ -18,6 +18,8 @@ struct card_cell {
 };
 // The cells of paint modes 0 to 27 (28 and up have none).
 constexpr int CARD_CELLS = 28;
+constexpr int PAINT_DATE = 27;
+constexpr int PAINT_WHOLE_CARD = 30;
 extern const card_cell card_cells[CARD_CELLS];
 
 char* field_of(c_data* conf, int mode);
