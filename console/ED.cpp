@@ -7,6 +7,7 @@
 
 #include "CGETCH.h"
 #include "IW.h"
+#include "sjis.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ ByteClass nthctype(unsigned int i)
             return NO_CLASS;
         ByteClass cls;
         if (after_lead) {
-            cls = ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) ? TRAIL : NO_CLASS;
+            cls = sjis::is_trail_byte(b) ? TRAIL : NO_CLASS;
             after_lead = false;
-        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+        } else if (sjis::is_lead_byte(b)) {
             cls = LEAD;
             after_lead = true;
         } else {
@@ -61,8 +62,6 @@ ByteClass nthctype(unsigned int i)
     }
     return NO_CLASS;
 }
-
-bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void put_bytes(unsigned int from, int count)
 {
@@ -95,7 +94,7 @@ int ed(unsigned char c)
     if (cp > rp || cp > kLastTypable)
         return 0;
     iw_gotoxy(cx, cy);
-    if (is_lead(c)) {
+    if (sjis::is_lead_byte(c)) {
         const unsigned char trail = static_cast<unsigned char>(cgetch());
         if (cp == rp)
             return 0;  // half a character does not fit: both bytes are dropped

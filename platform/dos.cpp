@@ -45,8 +45,6 @@ std::function<Date()>& test_clock()
     return clock;
 }
 
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 bool is_drive_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 }  // namespace
@@ -131,7 +129,7 @@ std::string host_name(const char* dos_path)
     sjis_name.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
         const unsigned char b = path[i];
-        if (is_lead(b) && i + 1 < path.size() && is_trail(path[i + 1])) {
+        if (sjis::is_lead_byte(b) && i + 1 < path.size() && sjis::is_trail_byte(path[i + 1])) {
             sjis_name += path[i];
             sjis_name += path[++i];
         } else {

@@ -80,8 +80,6 @@ int double_index(std::uint16_t code)
     return li * kTrails + ti;
 }
 
-bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 char32_t decode_one_utf32(const std::string& bytes)
 {
@@ -192,8 +190,8 @@ std::string to_utf8(std::string_view sjis_text)
         char32_t u = 0;
         if (b < 0x20 || b == 0x7F) {
             u = b;
-        } else if (is_lead(b) && i + 1 < sjis_text.size() &&
-                   is_trail(static_cast<std::uint8_t>(sjis_text[i + 1]))) {
+        } else if (is_lead_byte(b) && i + 1 < sjis_text.size() &&
+                   is_trail_byte(static_cast<std::uint8_t>(sjis_text[i + 1]))) {
             const std::uint8_t trail = sjis_text[++i];
             u = to_unicode(static_cast<std::uint16_t>(b << 8 | trail));
         } else {

@@ -11,6 +11,11 @@
 
 namespace sjis {
 
+// Byte classes of Shift-JIS (CP932): a lead byte starts a double-byte
+// character, whose second byte is a trail byte.
+constexpr bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool is_trail_byte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 // The Unicode character of one Shift-JIS character: a single byte
 // (0x20-0x7E, or 0xA1-0xDF for half-width katakana), or a double-byte code
 // lead << 8 | trail.  0 when the code stands for no character.

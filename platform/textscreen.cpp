@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sjis.h"
+
 namespace pc {
 
 TextScreen& text_screen()
@@ -46,12 +48,12 @@ void TextScreen::put(std::string_view bytes)
 // character on the screen, even when the cursor was placed between them.
 void TextScreen::put_byte(std::uint8_t b)
 {
-    const bool pairs = pending_x_ == cx_ - 1 && pending_y_ == cy_ && is_trail_byte(b);
+    const bool pairs = pending_x_ == cx_ - 1 && pending_y_ == cy_ && sjis::is_trail_byte(b);
     pending_x_ = pending_y_ = 0;
     if (pairs) {
         cells_[cy_ - 1][cx_ - 2].half = Half::lead;
         store(cx_, cy_, b, Half::trail);
-    } else if (is_lead_byte(b)) {
+    } else if (sjis::is_lead_byte(b)) {
         store(cx_, cy_, b, Half::lone);
         pending_x_ = cx_;
         pending_y_ = cy_;

@@ -31,10 +31,6 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-// Byte classes of Shift-JIS (CP932).
-constexpr bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool is_trail_byte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 class TextScreen {
 public:
     TextScreen() { clear(); }

@@ -173,8 +173,6 @@ std::string encode(std::string_view value, std::string& out)
 
 // ---- Values: Shift-JIS bytes out to UTF-8 text ------------------------------
 
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 void append_hex(std::string& out, unsigned char b)
 {
@@ -203,7 +201,7 @@ std::string describe(std::string_view bytes)
             out += "\\\\";
             continue;
         }
-        const bool pair = is_lead(b) && i + 1 < bytes.size() && is_trail(bytes[i + 1]);
+        const bool pair = sjis::is_lead_byte(b) && i + 1 < bytes.size() && sjis::is_trail_byte(bytes[i + 1]);
         const std::string_view ch = bytes.substr(i, pair ? 2 : 1);
         const auto code = static_cast<std::uint16_t>(
             pair ? b << 8 | static_cast<unsigned char>(bytes[i + 1]) : b);
