@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "CGETCH.h"
-#include "FILE4.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
-#include "SHOW.h"
-#include "keybios.h"
-#include "machine.h"
-#include "sjis.h"
-#include "term_output.h"
-#include "textscreen.h"
+#include "console/CGETCH.h"
+#include "cards/FILE4.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SELMAIN.h"
+#include "cardsel/SHOW.h"
+#include "platform/keybios.h"
+#include "platform/machine.h"
+#include "platform/sjis.h"
+#include "host/term_output.h"
+#include "platform/textscreen.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "FILE4.h"
-#include "dos.h"
+#include "cards/FILE4.h"
+#include "platform/dos.h"
 
 extern char** environ;
 

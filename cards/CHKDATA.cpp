@@ -1,10 +1,11 @@
 // The check before a store: it keeps the card file's numbering dense and
 // bounded, and keeps a first choice with text from leading nowhere.
-#include "CHKDATA.h"
+#include "cards/CHKDATA.h"
 
 #include <cstdint>
 
-#include "FILE4.h"
+#include "cards/FILE4.h"
+#include "cardsel/MSGOUT.h"
 
 namespace {
 

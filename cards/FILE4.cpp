@@ -1,16 +1,18 @@
 // The card store: reads, stores and scans the 660-byte records of the card
 // file.  Each operation opens the file, does its work and closes it again.
-#include "FILE4.h"
+#include "cards/FILE4.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "CHKDATA.h"
-#include "IW.h"
-#include "dos.h"
-#include "machine.h"
+#include "cards/CHKDATA.h"
+#include "cards/cardfile.h"
+#include "cardsel/MSGOUT.h"
+#include "console/IW.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 
 c_data data_x[10];
 c_data* CARD = data_x;
@@ -21,61 +23,6 @@ char file_name[20];
 int MSG_CODE;
 
 namespace {
-
-// The fields of a record in runs of equal width, with the value each has on
-// a blank card.  The runs follow each other without a gap from byte 0 to
-// byte 659, so one table serves the terminators and the blank card alike.
-struct FieldRun {
-    std::size_t offset;
-    int count;
-    std::size_t width;
-    const char* blank;  // nullptr: the field keeps its value (the number)
-};
-
-constexpr char BLANK_LINE[] = "                                          ";  // 42 blanks
-constexpr char BLANK_NAME[] = "           ";                                 // 11 blanks
-static_assert(sizeof BLANK_LINE == 43 && sizeof BLANK_NAME == 12);
-
-constexpr FieldRun FIELD_RUNS[] = {
-    {offsetof(card_660, CARD_NO), 1, 8, nullptr},
-    {offsetof(card_660, TITLE), 1, 43, BLANK_LINE},
-    {offsetof(card_660, MOD_YMD), 1, 9, "00/00/00"},
-    {offsetof(card_660, NEXT_CARD1), 5, 8, "0000001"},
-    {offsetof(card_660, TEXT_CARD11), 10, 43, BLANK_LINE},
-    {offsetof(card_660, DOC_NAME01), 10, 13, BLANK_NAME},
-};
-
-constexpr bool runs_cover_record()
-{
-    std::size_t next = 0;
-    for (const FieldRun& run : FIELD_RUNS) {
-        if (run.offset != next)
-            return false;
-        next += run.count * run.width;
-    }
-    return next == CARD_SIZE;
-}
-static_assert(runs_cover_record());
-
-char* field_at(c_data* card, const FieldRun& run, int i)
-{
-    return reinterpret_cast<char*>(card) + run.offset + i * run.width;
-}
-
-// The card file, opened for reading and writing.  Only a file that does not
-// exist yet is created: anything else that stops the open (a directory, a
-// file without permission) is reported to the caller instead of being
-// replaced by a new, empty card file.  -1 when no handle can be had.
-int open_card_file()
-{
-    const int fd = dos::open_rw(file_name);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    const int created = dos::create(file_name);
-    if (created < 0 || dos::close(created) != 0)
-        return -1;
-    return dos::open_rw(file_name);
-}
 
 // The message stays on the user's terminal after the program has given it
 // back, so the reason for the end is not lost with the screen.
@@ -103,17 +50,10 @@ void leave_open_error()
 
 int open_or_report()
 {
-    const int fd = open_card_file();
+    const int fd = open_card_file(file_name);
     if (fd < 0)
         open_error_exit();
     return fd;
-}
-
-// A store is the writing program's only copy of the card, so it counts only
-// once every byte is on the disk.
-bool put_record(int fd, const c_data* card)
-{
-    return dos::write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE) && dos::commit(fd) == 0;
 }
 
 // Whether CARD_NO holds exactly the text in `aaa`.  The comparison stays
@@ -198,55 +138,6 @@ std::int32_t scan_highest(int fd)
 
 }  // namespace
 
-// The standard conversion of a number text, kept within the seven digits of
-// a number field: a record whose CARD_NO has no terminator must not lend its
-// title's bytes to the number.
-std::int32_t card_number(const char* text)
-{
-    constexpr int DIGITS = 7;
-    int i = 0;
-    while (i < DIGITS && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < DIGITS && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::int32_t n = 0;
-    for (; i < DIGITS && text[i] >= '0' && text[i] <= '9'; ++i)
-        n = n * 10 + (text[i] - '0');
-    return negative ? -n : n;
-}
-
-// The text is formatted in a buffer that holds any long and then cut to the
-// field, so that no value, however odd, runs over the field.
-void write_card_number(char* field, std::size_t size, long n)
-{
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%07ld", n);
-    const std::size_t kept = std::min(static_cast<std::size_t>(length), size - 1);
-    std::memcpy(field, text, kept);
-    field[kept] = '\0';
-}
-
-void blank_card(c_data* card)
-{
-    for (const FieldRun& run : FIELD_RUNS) {
-        if (run.blank == nullptr)
-            continue;
-        for (int i = 0; i < run.count; ++i) {
-            char* field = field_at(card, run, i);
-            std::memset(field, 0, run.width);
-            std::memcpy(field, run.blank, std::strlen(run.blank));
-        }
-    }
-}
-
-void terminate_fields(c_data* card)
-{
-    for (const FieldRun& run : FIELD_RUNS)
-        for (int i = 0; i < run.count; ++i)
-            field_at(card, run, i)[run.width - 1] = '\0';
-}
-
 // The offset is computed in 64 bits: a number whose record would lie beyond
 // what a 32-bit file position holds fails like a negative one, instead of
 // wrapping around onto another card's record.
@@ -293,7 +184,7 @@ int write_card_data()
     if (chk_input_data() != 0)
         return 1;
 
-    int fd = open_card_file();
+    int fd = open_card_file(file_name);
     if (fd < 0)
         store_open_exit();
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
@@ -311,7 +202,7 @@ int write_card_data()
     if (v <= MAX_CARD_NO)
         return 0;
 
-    fd = open_card_file();
+    fd = open_card_file(file_name);
     if (fd < 0)
         store_open_exit();
     bool filled = fill_places(fd, MAX_CARD_NO + 1, v - 1);
@@ -328,7 +219,7 @@ int write_card_data()
 
 int init_max()
 {
-    const int fd = open_card_file();
+    const int fd = open_card_file(file_name);
     if (fd < 0) {
         MSG_CODE = MSG_OPEN_ERROR;
         open_error_exit();

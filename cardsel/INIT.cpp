@@ -1,14 +1,14 @@
 // Mode 0 after the title banner: where the run starts from, and the buffers
 // the searches keep their keys in for the rest of the run.
-#include "INIT.h"
+#include "cardsel/INIT.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "IW.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
-#include "dos.h"
+#include "console/IW.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/MODES.h"
+#include "platform/dos.h"
 
 char in_path[80];
 char ot_path[PATH_BYTES];

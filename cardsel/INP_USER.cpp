@@ -1,15 +1,15 @@
 // Mode 8: who is using the program.  The registered name picks the card
 // file; the card file is then scanned and card 1 read for the first view.
-#include "INP_USER.h"
+#include "cardsel/INP_USER.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ED.h"
-#include "FILE4.h"
-#include "IW.h"
-#include "SELMAIN.h"
+#include "console/ED.h"
+#include "cards/FILE4.h"
+#include "console/IW.h"
+#include "cardsel/SELMAIN.h"
 
 char editer_name[15];
 

@@ -1,11 +1,11 @@
 // Messages travel as a number in MSG_CODE and are shown once, by the next
 // screen draw.  Every text is 32 bytes, so a shorter one covers a longer one.
-#include "MSGOUT.h"
+#include "cardsel/MSGOUT.h"
 
 #include <cstdio>
 
-#include "FILE4.h"
-#include "IW.h"
+#include "cards/FILE4.h"
+#include "console/IW.h"
 
 char msg[80];
 

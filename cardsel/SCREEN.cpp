@@ -2,17 +2,17 @@
 // 22), written one after the other: the console wraps after column 80, so
 // the rows need no line breaks.  The rows are put together from the ruled
 // lines and the labels the screens are made of, once, on first use.
-#include "SCREEN.h"
+#include "cardsel/SCREEN.h"
 
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "CGETCH.h"
-#include "FILE4.h"
-#include "IW.h"
-#include "MSGOUT.h"
-#include "SELMAIN.h"
+#include "console/CGETCH.h"
+#include "cards/FILE4.h"
+#include "console/IW.h"
+#include "cardsel/MSGOUT.h"
+#include "cardsel/MODES.h"
 
 namespace {
 

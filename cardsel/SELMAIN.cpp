@@ -1,18 +1,18 @@
 // The dispatcher of cardsel.  Each turn draws the fixed screen of the mode,
 // then lets the mode's handler paint its data, read its keys and name the
 // next mode.  Moving between screens is always a return to this loop.
-#include "SELMAIN.h"
+#include "cardsel/SELMAIN.h"
 
 #include <cstring>
 
-#include "FILE4.h"
-#include "INIT.h"
-#include "INP_USER.h"
-#include "IW.h"
-#include "SCREEN.h"
-#include "SET_DATA.h"
-#include "SHOW.h"
-#include "machine.h"
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_USER.h"
+#include "console/IW.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SET_DATA.h"
+#include "cardsel/SHOW.h"
+#include "platform/machine.h"
 
 short current_mode;
 

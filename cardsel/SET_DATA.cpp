@@ -1,15 +1,15 @@
 // The card editor works on CARD in place.  Every field is written back when
 // it is left, so an abandoned edit stays in the buffer, unstored, until
 // another card is loaded.
-#include "SET_DATA.h"
+#include "cardsel/SET_DATA.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ED.h"
-#include "SELMAIN.h"
-#include "SHOW.h"
-#include "dos.h"
+#include "console/ED.h"
+#include "cardsel/MODES.h"
+#include "cardsel/SHOW.h"
+#include "platform/dos.h"
 
 int status;
 

@@ -2,7 +2,7 @@
 // abandoned.
 #pragma once
 
-#include "FILE4.h"
+#include "cards/FILE4.h"
 
 extern int status;  // 2 after a store, 12 after an abandon
 

@@ -1,13 +1,13 @@
 // The standard view, the hub of the program: the current card in the card
 // frame, a star on the marked choice, and one key per move.
-#include "SHOW.h"
+#include "cardsel/SHOW.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "CGETCH.h"
-#include "IW.h"
-#include "SELMAIN.h"
+#include "console/CGETCH.h"
+#include "console/IW.h"
+#include "cardsel/MODES.h"
 
 int NO_5 = 1;
 char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "FILE4.h"
+#include "cards/FILE4.h"
 
 extern int NO_5;  // the marked choice, 1 to 5
 extern char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];

@@ -1,7 +1,7 @@
 // cardsel: the card navigator.  It takes no arguments; everything is typed
 // at run time.
-#include "SELMAIN.h"
-#include "machine.h"
+#include "cardsel/SELMAIN.h"
+#include "platform/machine.h"
 
 int main()
 {

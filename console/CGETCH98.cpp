@@ -1,8 +1,8 @@
 // The keyboard of the PC-9801, read through the keyboard BIOS.  Special keys
 // arrive with character code 0 and are told apart by their scan code.
-#include "CGETCH.h"
+#include "console/CGETCH.h"
 
-#include "keybios.h"
+#include "platform/keybios.h"
 
 namespace {
 

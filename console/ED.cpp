@@ -1,13 +1,13 @@
 // The line editor of the PC-9801 build.  It works on a copy of the field in
 // overwrite mode; a double-byte character is always typed, moved over and
 // overwritten as a whole.
-#include "ED.h"
+#include "console/ED.h"
 
 #include <cstring>
 
-#include "CGETCH.h"
-#include "IW.h"
-#include "sjis.h"
+#include "console/CGETCH.h"
+#include "console/IW.h"
+#include "platform/sjis.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Console output of the PC-9801 build.  Text goes into the text screen at
 // the cursor in the current attribute; the function-key row is switched with
 // the console driver's own sequences on standard output.
-#include "IW.h"
+#include "console/IW.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "CGETCH.h"
-#include "condrv.h"
-#include "machine.h"
-#include "textscreen.h"
+#include "console/CGETCH.h"
+#include "platform/condrv.h"
+#include "platform/machine.h"
+#include "platform/textscreen.h"
 
 void iw_gotoxy(int x, int y) { pc::text_screen().locate(x, y); }
 

@@ -1,8 +1,8 @@
-#include "condrv.h"
+#include "platform/condrv.h"
 
 #include <string>
 
-#include "textscreen.h"
+#include "platform/textscreen.h"
 
 namespace pc {
 namespace {

@@ -4,7 +4,7 @@
 // existing file never creates or truncates it, a create never replaces an
 // existing file, and a write either puts every byte on the file or fails.
 // Interrupted calls are repeated here so that no caller sees EINTR.
-#include "dos.h"
+#include "platform/dos.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <ctime>
 #include <utility>
 
-#include "sjis.h"
+#include "platform/sjis.h"
 
 namespace dos {
 namespace {

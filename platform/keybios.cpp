@@ -1,4 +1,4 @@
-#include "keybios.h"
+#include "platform/keybios.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "machine.h"
+#include "platform/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "hostterm.h"
-#include "keybios.h"
-#include "sjis.h"
+#include "host/hostterm.h"
+#include "platform/keybios.h"
+#include "platform/sjis.h"
 
 namespace pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "sjis.h"
+#include "platform/sjis.h"
 
 #include <iconv.h>
 

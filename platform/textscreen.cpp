@@ -1,8 +1,8 @@
-#include "textscreen.h"
+#include "platform/textscreen.h"
 
 #include <algorithm>
 
-#include "sjis.h"
+#include "platform/sjis.h"
 
 namespace pc {
 

@@ -17,10 +17,10 @@
 #include <iterator>
 #include <string>
 
-#include "dos.h"
-#include "keybios.h"
-#include "machine.h"
-#include "textscreen.h"
+#include "platform/dos.h"
+#include "platform/keybios.h"
+#include "platform/machine.h"
+#include "platform/textscreen.h"
 
 struct ProgramExit {
     int status;

@@ -1,6 +1,6 @@
-#include "deck.h"
+#include "tools/deck.h"
 
-#include "sjis.h"
+#include "platform/sjis.h"
 
 #include <algorithm>
 #include <cstdint>

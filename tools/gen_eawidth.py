@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes platform/eawidth_table.inc from Unicode's EastAsianWidth.txt.
+"""Writes host/eawidth_table.inc from Unicode's EastAsianWidth.txt.
 
 The table holds merged ranges of wide (W, F) and ambiguous (A) code points;
 everything it leaves out is narrow.  The build uses the committed output and
@@ -46,7 +46,7 @@ def merge(ranges):
 def main():
     source = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/EastAsianWidth.txt"
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    target = os.path.join(root, "platform", "eawidth_table.inc")
+    target = os.path.join(root, "host", "eawidth_table.inc")
     version, ranges = read_ranges(source)
     merged = merge(ranges)
     with open(target, "w", encoding="utf-8") as out:

@@ -2,7 +2,7 @@
 // as such a description, and converts documents to Shift-JIS for the cards
 // to show.  The format itself lives in deck.cpp.
 
-#include "deck.h"
+#include "tools/deck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The DOS file services: the path layer, the current directory, opening
 // without ever truncating, whole writes, and the clock.
-#include "dos.h"
+#include "platform/dos.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sjis.h"
+#include "platform/sjis.h"
 #include "support.h"
 
 namespace {

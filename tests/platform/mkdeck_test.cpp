@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "deck.h"
+#include "tools/deck.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Shift-JIS codec: single bytes, double-byte codes, the PC-98 ruled-line
 // codes, typed input, and whole texts.
-#include "sjis.h"
+#include "platform/sjis.h"
 
 #include <gtest/gtest.h>
 

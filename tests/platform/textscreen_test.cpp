@@ -2,8 +2,8 @@
 // of double-byte characters and the sequences the driver acts on.
 #include <gtest/gtest.h>
 
-#include "condrv.h"
-#include "textscreen.h"
+#include "platform/condrv.h"
+#include "platform/textscreen.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // stamp, and what abandoning leaves behind.
 #include <cstring>
 
-#include "CGETCH.h"
-#include "FILE4.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
-#include "SET_DATA.h"
-#include "SHOW.h"
+#include "console/CGETCH.h"
+#include "cards/FILE4.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SELMAIN.h"
+#include "cardsel/SET_DATA.h"
+#include "cardsel/SHOW.h"
 #include "cards_fixture.h"
 #include "golden.h"
 

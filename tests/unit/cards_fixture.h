@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FILE4.h"
+#include "cards/FILE4.h"
+#include "cardsel/MSGOUT.h"
 
 // A blank card numbered n, as the store writes one.
 inline c_data blank_record(long n)

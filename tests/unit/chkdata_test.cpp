@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "CHKDATA.h"
-#include "FILE4.h"
+#include "cards/CHKDATA.h"
+#include "cards/FILE4.h"
 #include "cards_fixture.h"
 #include "support.h"
 

@@ -2,9 +2,9 @@
 // driven by scripted keys.
 #include <cstring>
 
-#include "CGETCH.h"
-#include "ED.h"
-#include "IW.h"
+#include "console/CGETCH.h"
+#include "console/ED.h"
+#include "console/IW.h"
 #include "support.h"
 
 namespace {

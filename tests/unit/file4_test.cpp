@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "FILE4.h"
-#include "IW.h"
+#include "cards/FILE4.h"
+#include "console/IW.h"
 #include "cards_fixture.h"
 #include "support.h"
 

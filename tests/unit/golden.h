@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "sjis.h"
+#include "platform/sjis.h"
 #include "support.h"
 
 inline std::string screen_as_utf8()

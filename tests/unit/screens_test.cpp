@@ -1,8 +1,8 @@
 // The fixed screens: every template as a whole screen, the function-key
 // rows, the message row, and the title banner's key wait.
-#include "FILE4.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
+#include "cards/FILE4.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SELMAIN.h"
 #include "cards_fixture.h"
 #include "golden.h"
 

@@ -2,11 +2,11 @@
 // the history, driven by scripted keys over a small card file.
 #include <cstring>
 
-#include "CGETCH.h"
-#include "FILE4.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
-#include "SHOW.h"
+#include "console/CGETCH.h"
+#include "cards/FILE4.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SELMAIN.h"
+#include "cardsel/SHOW.h"
 #include "cards_fixture.h"
 #include "golden.h"
 

@@ -2,13 +2,13 @@
 // road from start to end through the mode loop.
 #include <cstring>
 
-#include "CGETCH.h"
-#include "FILE4.h"
-#include "INIT.h"
-#include "INP_USER.h"
-#include "SCREEN.h"
-#include "SELMAIN.h"
-#include "SHOW.h"
+#include "console/CGETCH.h"
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_USER.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SELMAIN.h"
+#include "cardsel/SHOW.h"
 #include "cards_fixture.h"
 #include "golden.h"
 

@@ -1,6 +1,6 @@
 // What the keyboard BIOS receives for each key of the host terminal, on the
 // PC-98 keyboard and on the PC/AT keyboard.
-#include "scancodes.h"
+#include "host/scancodes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "keydecode.h"
-#include "term_output.h"
+#include "host/keydecode.h"
+#include "host/term_output.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "term_signals.h"
+#include "host/term_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "keydecode.h"
+#include "host/keydecode.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "keybios.h"
-#include "keydecode.h"
-#include "machine.h"
+#include "platform/keybios.h"
+#include "host/keydecode.h"
+#include "platform/machine.h"
 
 namespace host {
 

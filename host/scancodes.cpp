@@ -1,9 +1,9 @@
-#include "scancodes.h"
+#include "host/scancodes.h"
 
 #include <cstdint>
 #include <string>
 
-#include "sjis.h"
+#include "platform/sjis.h"
 
 namespace host {
 namespace {

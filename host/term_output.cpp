@@ -1,4 +1,4 @@
-#include "term_output.h"
+#include "host/term_output.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "eawidth.h"
-#include "sjis.h"
+#include "host/eawidth.h"
+#include "platform/sjis.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // The key decoder: which bytes make which key, how much input a key takes,
 // and when the decoder must wait for more.
-#include "keydecode.h"
+#include "host/keydecode.h"
 
 #include <gtest/gtest.h>
 

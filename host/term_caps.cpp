@@ -1,8 +1,8 @@
-#include "term_caps.h"
+#include "host/term_caps.h"
 
 #include <cstdlib>
 
-#include "terminfo.h"
+#include "host/terminfo.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // The bytes the host terminal's output layer writes: which cells, in which
 // form, with which moves and attribute switches.
-#include "term_output.h"
+#include "host/term_output.h"
 
 #include <gtest/gtest.h>
 

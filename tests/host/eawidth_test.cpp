@@ -1,6 +1,6 @@
 // East Asian width of the characters the screen shows, and the generated
 // table checked against Unicode's own data where the machine has it.
-#include "eawidth.h"
+#include "host/eawidth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminfo.h"
+#include "host/terminfo.h"
 
 #include <unistd.h>
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "textscreen.h"
+#include "platform/textscreen.h"
 
 namespace host {
 

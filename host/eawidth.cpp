@@ -1,4 +1,4 @@
-#include "eawidth.h"
+#include "host/eawidth.h"
 
 #include <algorithm>
 #include <iterator>

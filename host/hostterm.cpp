@@ -1,4 +1,4 @@
-#include "hostterm.h"
+#include "host/hostterm.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -16,13 +16,13 @@
 #include <memory>
 #include <string>
 
-#include "keybios.h"
-#include "keydecode.h"
-#include "scancodes.h"
-#include "term_caps.h"
-#include "term_output.h"
-#include "term_signals.h"
-#include "textscreen.h"
+#include "platform/keybios.h"
+#include "host/keydecode.h"
+#include "host/scancodes.h"
+#include "host/term_caps.h"
+#include "host/term_output.h"
+#include "host/term_signals.h"
+#include "platform/textscreen.h"
 
 namespace host {
 namespace {
