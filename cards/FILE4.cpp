@@ -138,15 +138,12 @@ std::int32_t scan_highest(int fd)
 
 }  // namespace
 
-// The offset is computed in 64 bits: a number whose record would lie beyond
-// what a 32-bit file position holds fails like a negative one, instead of
-// wrapping around onto another card's record.
+// A number whose record lies beyond what a 32-bit file position holds fails
+// like a negative one.
 int seekpos(int fd)
 {
-    constexpr std::int64_t LARGEST_OFFSET = INT32_MAX;
-    const std::int64_t n = card_number(aaa);
-    const std::int64_t offset = (n - 1) * static_cast<std::int64_t>(CARD_SIZE);
-    if (n <= 0 || offset > LARGEST_OFFSET || dos::seek(fd, offset) < 0) {
+    const std::int64_t offset = record_offset(card_number(aaa));
+    if (offset < 0 || dos::seek(fd, offset) < 0) {
         MSG_CODE = MSG_NUMBER_TOO_LARGE;
         iw_printf("SEEK err!!=%s=", aaa);
         getch();
@@ -161,7 +158,7 @@ int read_card_data()
     const int fd = open_or_report();
     int got = -1;
     if (seekpos(fd) == 0) {
-        got = dos::read(fd, CARD, CARD_SIZE);
+        got = read_record(fd, CARD);
         MSG_CODE = got <= 0 ? MSG_READ_ERROR : MSG_NONE;
     } else {
         MSG_CODE = MSG_READ_ERROR;

@@ -28,3 +28,11 @@ bool put_record(int fd, const c_data* card)
     return dos::write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE) && dos::commit(fd) == 0;
 }
 
+
+std::int64_t record_offset(std::int64_t number)
+{
+    const std::int64_t offset = (number - 1) * static_cast<std::int64_t>(CARD_SIZE);
+    return number <= 0 || offset > LARGEST_RECORD_OFFSET ? -1 : offset;
+}
+
+int read_record(int fd, c_data* card) { return dos::read(fd, card, CARD_SIZE); }
