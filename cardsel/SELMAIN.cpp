@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "cards/FILE4.h"
+#include "cardsel/EXECCOM.h"
 #include "cardsel/INIT.h"
+#include "cardsel/INP_KEY2.h"
 #include "cardsel/INP_USER.h"
 #include "console/IW.h"
 #include "cardsel/SCREEN.h"
@@ -32,6 +34,11 @@ const Handler handlers[] = {
     {MODE_CARD_EDIT, set_config_data},
     {MODE_STANDARD, show_config_data},
     {MODE_USER_SETUP, user_setup},
+    {MODE_LOG_SEARCH, input_key2},
+    {MODE_EDITOR, edit_doc},
+    {MODE_DOS, dos_mode},
+    {MODE_EXEC, exec_command},
+    {MODE_TYPE, type_doc},
 };
 
 }  // namespace

@@ -85,6 +85,7 @@ termios raw_modes(termios t)
 struct State {
     bool open = false;
     bool suspended = false;
+    bool keys_while_lent = false;  // suspended, but in raw modes for a key wait
     bool too_small = false;
     pc::Keyboard keyboard = pc::Keyboard::pc98;
     termios saved{};
@@ -247,6 +248,8 @@ void fit_to_size()
 
 void handle_resize()
 {
+    if (state().suspended)
+        return;  // resume() fits the screen to the size it finds then
     fit_to_size();
     present();
 }
@@ -363,7 +366,7 @@ void present()
 void poll_input(int timeout_ms)
 {
     State& s = state();
-    if (!s.open || s.suspended)
+    if (!s.open || (s.suspended && !s.keys_while_lent))
         return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -397,7 +400,10 @@ void close()
     s.open = false;
     if (!s.suspended)
         give_back_terminal();
+    else if (s.keys_while_lent)
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
     s.suspended = false;
+    s.keys_while_lent = false;
 }
 
 void suspend()
@@ -418,11 +424,39 @@ void resume()
     // it, not for us.
     forget_interrupts();
     s.suspended = false;
+    s.keys_while_lent = false;
     take_terminal();
     // The user may have resized the terminal meanwhile; fitting to its
     // present size covers any resize that arrived.
     take_resize();
     fit_to_size();
+}
+
+void lend(const std::string& utf8_text)
+{
+    State& s = state();
+    if (!s.open)
+        return;
+    if (!s.suspended)
+        suspend();
+    else if (s.keys_while_lent)
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+    s.keys_while_lent = false;
+    write_all(s.caps.strings.clear + utf8_text);
+}
+
+void hold_keys()
+{
+    State& s = state();
+    if (!s.open || !s.suspended)
+        return;
+    forget_interrupts();
+    // The launched program may have left its own modes behind; the key wait
+    // needs ours, taken from the modes saved at start.
+    const termios raw = raw_modes(s.saved);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+    s.pending.clear();
+    s.keys_while_lent = true;
 }
 
 }  // namespace host

@@ -33,4 +33,14 @@ void close();
 void suspend();
 void resume();
 
+// Lends the terminal as suspend() does, and shows `utf8_text` from the
+// top-left of the cleared normal screen: what the system printed just
+// before the launch, so that the launched program's output follows it.
+void lend(const std::string& utf8_text);
+// After a launched program has ended, while the terminal is still lent:
+// its modes are the program's raw modes again, so that a key can be read
+// with the program's output still on the screen.  Nothing is drawn until
+// resume().
+void hold_keys();
+
 }  // namespace host

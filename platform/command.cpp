@@ -1,11 +1,24 @@
 // The command interpreter: one command line at a time, waited for.
 #include "platform/command.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/hostterm.h"
+#include "platform/condrv.h"
+#include "platform/dos.h"
+#include "platform/pager.h"
 #include "platform/sjis.h"
+#include "platform/textscreen.h"
+
+extern char** environ;
 
 namespace pc {
 namespace {
@@ -16,19 +29,245 @@ std::function<int(std::string_view)>& stand_in()
     return hook;
 }
 
+// Whether the terminal is lent to launched programs just now.  Messages of
+// the interpreter go where the user is looking: the terminal while it is
+// lent, the text screen otherwise.
+bool lent = false;
+
+void take_terminal_back()
+{
+    lent = false;
+    host::resume();
+}
+
+void write_terminal(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// A message of the interpreter, given in UTF-8 with Shift-JIS pieces
+// already converted.
+void say(const std::string& utf8_text)
+{
+    if (lent)
+        write_terminal(utf8_text + "\r\n");
+    else
+        con_write(sjis::from_utf8(utf8_text) + "\r\n");
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool same_word(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The rest of the line after a leading command word, or nullopt-like false.
+bool starts_with_word(std::string_view line, std::string_view word, std::string_view* rest)
+{
+    if (line.size() < word.size() || !same_word(line.substr(0, word.size()), word))
+        return false;
+    const std::string_view after = line.substr(word.size());
+    if (!after.empty() && after.front() != ' ' && after.front() != '\t' && after.front() != '\\')
+        return false;
+    *rest = trimmed(after);
+    return true;
+}
+
+bool is_drive_change(std::string_view line)
+{
+    return line.size() == 2 && line[1] == ':' &&
+           ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+}
+
+int change_directory(std::string_view sjis_dir)
+{
+    if (sjis_dir.empty()) {
+        say(sjis::to_utf8(dos::current_directory()));
+        return 0;
+    }
+    const std::string dir(sjis_dir);
+    if (::chdir(dos::host_name(dir.c_str()).c_str()) == 0)
+        return 0;
+    const char* why = errno == ENOENT || errno == ENOTDIR ? "ディレクトリがありません" : std::strerror(errno);
+    say(std::string(why) + ": " + sjis::to_utf8(dir));
+    return 1;
+}
+
+// The document name of a "type" line: what stands after "type", without a
+// final "| more".
+std::string_view document_of(std::string_view rest)
+{
+    if (const std::size_t bar = rest.rfind('|'); bar != std::string_view::npos &&
+                                                 same_word(trimmed(rest.substr(bar + 1)), "more"))
+        rest = trimmed(rest.substr(0, bar));
+    return rest;
+}
+
+int show_document(std::string_view name)
+{
+    if (name.empty()) {
+        say("ファイル名がありません");
+        return 1;
+    }
+    return type_file(std::string(name));
+}
+
+// What the text screen shows from its top-left to the cursor, for the
+// terminal: the echo of the line that is about to run.
+std::string shown_before_launch()
+{
+    const TextScreen& s = text_screen();
+    std::string text;
+    for (int y = 1; y <= s.cursor_y(); ++y) {
+        std::string row = s.row_text(y);
+        if (y == s.cursor_y())
+            row.resize(static_cast<std::size_t>(s.cursor_x() - 1));
+        else
+            row.erase(row.find_last_not_of(' ') + 1);
+        text += sjis::to_utf8(row);
+        if (y < s.cursor_y())
+            text += "\r\n";
+    }
+    if (s.cursor_x() > 1)
+        text += "\r\n";
+    return text;
+}
+
+void lend_terminal()
+{
+    host::lend(shown_before_launch());
+    lent = true;
+    on_next_clear(take_terminal_back);
+}
+
+// Starts a program and waits for it, as system() does: Ctrl+C and Ctrl+\ are
+// meant for the program, so they are ignored here meanwhile, and the program
+// gets them with their default effect whatever this process does with them.
+int spawn_and_wait(const std::string& program, char* const argv[])
+{
+    struct sigaction ignore{}, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid;
+    const int err = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    int status = -1;
+    if (err != 0) {
+        say("起動できません: " + program + " (" + std::strerror(err) + ")");
+    } else {
+        int ws = 0;
+        pid_t got;
+        do
+            got = ::waitpid(pid, &ws, 0);
+        while (got < 0 && errno == EINTR);
+        if (got == pid && WIFEXITED(ws))
+            status = WEXITSTATUS(ws);
+        else if (got == pid && WIFSIGNALED(ws)) {
+            status = 128 + WTERMSIG(ws);
+            say(std::string("(シグナル ") + std::to_string(WTERMSIG(ws)) + " で終わりました: " +
+                ::strsignal(WTERMSIG(ws)) + ")");
+        }
+    }
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    return status;
+}
+
+std::string login_shell()
+{
+    const char* shell = std::getenv("SHELL");
+    return shell != nullptr && shell[0] == '/' ? shell : "/bin/sh";
+}
+
+int run_shell()
+{
+    std::string shell = login_shell();
+    char* argv[] = {shell.data(), nullptr};
+    return spawn_and_wait(shell, argv);
+}
+
+int run_by_sh(std::string_view sjis_line)
+{
+    std::string sh = "/bin/sh", flag = "-c", line = sjis::to_utf8(sjis_line);
+    char* argv[] = {sh.data(), flag.data(), line.data(), nullptr};
+    return spawn_and_wait(sh, argv);
+}
+
+// A program launched: the terminal is lent for it and kept lent afterwards
+// for the key wait, in the program's raw modes.
+template <class Run>
+int launched(Run run)
+{
+    lend_terminal();
+    const int status = run();
+    host::hold_keys();
+    return status;
+}
+
+int interpret(std::string_view line)
+{
+    const std::string_view command = trimmed(line);
+    std::string_view rest;
+    if (is_drive_change(command))
+        return 0;  // one drive: the current directory stays what it is
+    if (starts_with_word(command, "cd", &rest))
+        return change_directory(rest);
+    if (starts_with_word(command, "type", &rest))
+        return launched([&] { return show_document(document_of(rest)); });
+    if (same_word(command, "command.com") || same_word(command, "command"))
+        return launched(run_shell);
+    return launched([&] { return run_by_sh(line); });
+}
+
 }  // namespace
 
 int run_command(const char* sjis_line)
 {
     if (stand_in())
         return stand_in()(sjis_line);
-    host::suspend();
-    const std::string line = sjis::to_utf8(sjis_line);
-    const int status = std::system(line.c_str());
-    host::resume();
-    return status;
+    return interpret(sjis_line);
 }
 
 void set_command_stand_in(std::function<int(std::string_view)> hook) { stand_in() = std::move(hook); }
+
+std::string shell_quoted(std::string_view sjis_text)
+{
+    std::string quoted = "'";
+    for (char c : sjis_text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
 
 }  // namespace pc

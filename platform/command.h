@@ -1,21 +1,37 @@
 // The command interpreter of the machine, standing in for COMMAND.COM: runs
 // one command line and waits until it has ended.
 //
-// While a launched program runs it has the user's terminal.  Afterwards the
-// terminal stays lent, showing what the program left on it, so that a key
-// wait can happen with that output still visible; the next clear of the text
-// screen takes the terminal back and draws the screen whole.
+// Lines it understands itself: a drive change "X:"; "cd"/"CD" with a
+// directory, which changes the program's own current directory; "type NAME",
+// alone or piped into "more", which shows the Shift-JIS file on the terminal
+// a screen at a time; "command.com", the user's login shell.  Every other
+// line goes to /bin/sh -c, converted to the terminal's encoding.
+//
+// While a launched program runs it has the user's terminal, which first
+// shows what the text screen held above the cursor (the system's echo of
+// the line).  Afterwards the terminal stays lent, showing what the program
+// left on it, so that a key wait can happen with that output still visible;
+// the next clear of the text screen takes the terminal back and draws the
+// screen whole.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace pc {
 
-// Runs one Shift-JIS command line; returns the interpreter's status.
+// Runs one Shift-JIS command line; returns the interpreter's status: 0 for
+// success, the program's exit status, 128 + the signal that ended it, or
+// -1 when it could not be started.
 int run_command(const char* sjis_line);
 
 // Replaces the interpreter (tests record the lines); nullptr restores it.
 void set_command_stand_in(std::function<int(std::string_view sjis_line)> stand_in);
+
+// The line as one argument for /bin/sh: in single quotes, with every quote
+// inside closed, escaped and opened again.  Works on Shift-JIS bytes, since
+// the quote (0x27) is never the second byte of a double-byte character.
+std::string shell_quoted(std::string_view sjis_text);
 
 }  // namespace pc

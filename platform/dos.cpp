@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,23 @@ int open_rw(const char* path)
     return fd;
 }
 
+int open_read(const char* path)
+{
+    const int fd = open_host(path, O_RDONLY);
+    if (fd >= 0 && is_directory(fd)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+std::int64_t size(int handle)
+{
+    struct stat st;
+    return ::fstat(handle, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 int create(const char* path) { return open_host(path, O_RDWR | O_CREAT | O_EXCL, 0666); }
 
 // close() is not repeated on EINTR: on Linux the handle is gone either way,
@@ -87,6 +105,10 @@ int read(int handle, void* buf, unsigned n)
 // call, so that the caller never takes a partly stored record for a stored one.
 int write(int handle, const void* buf, unsigned n)
 {
+    // Past a file size limit the system would end the program with SIGXFSZ;
+    // ignored, the write fails with EFBIG like any other full disk.
+    static const bool limit_is_an_error = (::signal(SIGXFSZ, SIG_IGN), true);
+    (void)limit_is_an_error;
     if (n > INT_MAX) {
         errno = EINVAL;
         return -1;

@@ -17,6 +17,9 @@ namespace dos {
 // (ENOENT when there is no such file).
 int open_rw(const char* path);
 
+// Opens an existing file for reading only; refuses a directory.
+int open_read(const char* path);
+
 // Creates a new, empty, ordinary file and returns a handle open for reading
 // and writing, or -1.  An existing file is never truncated or replaced: its
 // name makes the create fail.
@@ -33,6 +36,9 @@ int read(int handle, void* buf, unsigned n);
 
 // Writes n bytes; returns n when all of them were written, -1 otherwise.
 int write(int handle, const void* buf, unsigned n);
+
+// The size of the open file in bytes, or -1.
+std::int64_t size(int handle);
 
 // Puts the file's data on the disk; 0, or -1 on failure.
 int commit(int handle);

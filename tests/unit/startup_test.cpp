@@ -125,7 +125,7 @@ TEST_F(Startup, FromTheBannerToTheEnd)
 
 TEST_F(Startup, ModesWithoutAHandlerStartOver)
 {
-    for (short mode : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 99}) {
+    for (short mode : {9, 15, 16, 99}) {
         current_mode = mode;
         EXPECT_EQ(do_action(), MODE_START) << mode;
     }

@@ -1,0 +1,104 @@
+// The launchers.  A document is shown with "type" piped into "more" when no
+// editor is configured (the editor setting "TYPE"), else opened with the
+// editor.  The lines are built from the marked choice of the current card.
+#include "cardsel/EXECCOM.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_USER.h"
+#include "cardsel/MODES.h"
+#include "cardsel/SCREEN.h"
+#include "cardsel/SHOW.h"
+#include "console/IW.h"
+#include "platform/command.h"
+
+namespace {
+
+bool no_editor() { return ::strcasecmp(editer_name, "TYPE") == 0; }
+
+// The field of the marked choice among the five of a kind.
+const char* marked(char (c_data::*const fields[5])[13])
+{
+    const int n = NO_5 >= 1 && NO_5 <= 5 ? NO_5 : 1;
+    return CARD->*fields[n - 1];
+}
+
+char (c_data::*const doc_fields[5])[13] = {&c_data::DOC_NAME01, &c_data::DOC_NAME02, &c_data::DOC_NAME03,
+                                            &c_data::DOC_NAME04, &c_data::DOC_NAME05};
+char (c_data::*const exe_fields[5])[13] = {&c_data::EXE_NAME01, &c_data::EXE_NAME02, &c_data::EXE_NAME03,
+                                            &c_data::EXE_NAME04, &c_data::EXE_NAME05};
+
+// Makes the start-up directory current again, whatever the launched program
+// did, and puts the console back into the program's own state.
+void return_home()
+{
+    const std::string comline = std::string("CD ") + ot_path;
+    pc::run_command(comline.c_str());
+    set_screen_mode(1);
+}
+
+// The document line.  The type command reads its name itself, so the name
+// stands as it is; an editor is started by the shell, which gets the name
+// as one quoted argument: bytes from the card file never reach a shell
+// unquoted.
+std::string document_line(const char* doc)
+{
+    if (no_editor())
+        return std::string("type ") + doc + " | more";
+    return std::string(editer_name) + " " + pc::shell_quoted(doc);
+}
+
+}  // namespace
+
+int type_doc()
+{
+    const std::string comline = document_line(marked(doc_fields));
+    iw_clrscr();
+    iw_printf("command =%s", comline.c_str());
+    pc::run_command(comline.c_str());
+    iw_printf("\n");
+    return_home();
+    getch();
+    return MODE_STANDARD;
+}
+
+// The choice's command is the user's own command line and runs as written.
+int exec_command()
+{
+    const std::string comline = marked(exe_fields);
+    iw_clrscr();
+    pc::run_command(comline.c_str());
+    iw_printf("\n");
+    return_home();
+    getch();
+    return MODE_STANDARD;
+}
+
+int dos_mode()
+{
+    iw_clrscr();
+    pc::run_command("command.com");
+    iw_printf("\n");
+    set_screen_mode(1);
+    const std::string comline = std::string("CD ") + ot_path;
+    pc::run_command(comline.c_str());
+    return MODE_STANDARD;
+}
+
+int edit_doc()
+{
+    if (no_editor()) {
+        set_screen_mode(1);
+        return MODE_STANDARD;
+    }
+    iw_clrscr();
+    iw_printf("command =%s", editer_name);
+    pc::run_command(editer_name);
+    iw_printf("\n");
+    return_home();
+    return MODE_STANDARD;
+}

@@ -1,0 +1,151 @@
+// Mode 7: the log search dialog.  The marked choice of the current card
+// supplies the keys and names the report; after the walk it receives the
+// report as its document and the keys as its text, where those were blank.
+#include "cardsel/INP_KEY2.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/MODES.h"
+#include "cardsel/SHOW.h"
+#include "cardsel/TSFIND.h"
+#include "console/ED.h"
+#include "console/IW.h"
+#include "platform/sjis.h"
+
+namespace {
+
+const char kBlankKey[] = "$$$$$$$";
+
+// The fields of choice n (1 to 5) that the log search reads and fills.
+struct ChoiceFields {
+    char* line1;
+    char* line2;
+    char* doc;
+    std::size_t line_bytes, doc_bytes;
+};
+
+ChoiceFields choice_fields(c_data* card, int n)
+{
+    char* const lines1[] = {card->TEXT_CARD11, card->TEXT_CARD21, card->TEXT_CARD31, card->TEXT_CARD41,
+                            card->TEXT_CARD51};
+    char* const lines2[] = {card->TEXT_CARD12, card->TEXT_CARD22, card->TEXT_CARD32, card->TEXT_CARD42,
+                            card->TEXT_CARD52};
+    char* const docs[] = {card->DOC_NAME01, card->DOC_NAME02, card->DOC_NAME03, card->DOC_NAME04,
+                          card->DOC_NAME05};
+    return {lines1[n - 1], lines2[n - 1], docs[n - 1], sizeof card->TEXT_CARD11, sizeof card->DOC_NAME01};
+}
+
+// The length of the delimiter at text[i]: 2 for the full-width space, 1 for
+// the ASCII space, 0 for any other character.
+int delimiter_at(const char* text, std::size_t i)
+{
+    const unsigned char b = text[i];
+    if (b == ' ')
+        return 1;
+    if (b == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40)
+        return 2;
+    return 0;
+}
+
+std::size_t char_length(const char* text, std::size_t i)
+{
+    return sjis::is_lead_byte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
+}
+
+// Edits one field of the dialog and writes it again as plain text; false
+// when the user cancelled with f6.
+bool edit_field(int x, int y, char* field, bool is_key)
+{
+    if (ln_ed(x, y, 42, 42, field) == LN_EXIT)
+        return false;
+    if (!cut_first_word(field) && is_key)
+        std::strcpy(field, kBlankKey);
+    print_string(x, y, field);
+    return true;
+}
+
+void copy_field(char* field, std::size_t bytes, const char* text)
+{
+    std::snprintf(field, bytes, "%s", text);
+}
+
+// The report's name: the card number with the choice letter in place of
+// its first digit, and ".doc".  At the root ot_path ends in its backslash.
+void name_report(int n)
+{
+    std::snprintf(wkfile_name, sizeof wkfile_name, "%c%.6s.doc", "abcde"[n - 1], CARD->CARD_NO + 1);
+    const std::size_t len = std::strlen(ot_path);
+    const char* sep = len > 0 && ot_path[len - 1] == '\\' ? "" : "\\";
+    std::snprintf(otfile_name, sizeof otfile_name, "%s%s%s", ot_path, sep, wkfile_name);
+}
+
+void update_choice(int n)
+{
+    const ChoiceFields f = choice_fields(CARD, n);
+    if (is_blank_field(f.doc))
+        copy_field(f.doc, f.doc_bytes, wkfile_name);
+    if (is_blank_field(f.line1)) {
+        copy_field(f.line1, f.line_bytes, log_key_1);
+        copy_field(f.line2, f.line_bytes, log_key_2);
+    }
+}
+
+}  // namespace
+
+bool cut_first_word(char* text)
+{
+    bool in_word = false;
+    for (std::size_t i = 0; text[i] != '\0';) {
+        const int d = delimiter_at(text, i);
+        if (d > 0 && in_word) {
+            text[i] = '\0';
+            return true;
+        }
+        in_word = in_word || d == 0;
+        i += d > 0 ? static_cast<std::size_t>(d) : char_length(text, i);
+    }
+    return in_word;
+}
+
+bool is_blank_field(const char* text)
+{
+    for (std::size_t i = 0; text[i] != '\0';) {
+        const int d = delimiter_at(text, i);
+        if (d == 0)
+            return false;
+        i += static_cast<std::size_t>(d);
+    }
+    return true;
+}
+
+int input_key2()
+{
+    log_key_1[0] = log_key_2[0] = '\0';
+    const int n = NO_5;
+    if (n < 1 || n > 5)
+        return MODE_STANDARD;
+    const ChoiceFields f = choice_fields(CARD, n);
+    copy_field(log_key_1, 43, f.line1);
+    copy_field(log_key_2, 43, f.line2);
+
+    if (!edit_field(23, 7, log_key_1, true) || !edit_field(23, 8, log_key_2, true) ||
+        !edit_field(25, 11, in_path, false))
+        return MODE_STANDARD;
+    name_report(n);
+    if (!edit_field(25, 13, otfile_name, false))
+        return MODE_STANDARD;
+
+    iw_clrscr();
+    const bool searched = tsfind() == 0;
+    for (char* key : {log_key_1, log_key_2})
+        if (std::strcmp(key, kBlankKey) == 0)
+            key[0] = '\0';
+    if (!searched)
+        return MODE_STANDARD;
+    update_choice(n);
+    write_card_data();
+    return MODE_STANDARD;
+}

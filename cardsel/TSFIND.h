@@ -1,0 +1,22 @@
+// The log search's walk over the search directory, and the matcher that
+// appends every hit of a file, with the lines around it, to the report.
+#pragma once
+
+#include "cardsel/INIT.h"
+
+extern char wkfile_name[80];                // the report's own name: a000012.doc
+extern char otfile_name[PATH_BYTES + 96];   // the report's full name
+extern char* infile_name;                   // the full name of the file being searched
+
+// Walks in_path, listing every file on the screen and searching those of
+// the text kinds.  0 when the walk ran; -1, with a message and a key wait,
+// when the search directory cannot be entered: then nothing was searched.
+int tsfind();
+
+// Searches one file for log_key_1 and log_key_2 and appends a block per hit
+// to otfile_name.  Returns 0; ends the program on a fatal error.
+int find_log_data(char* infile_name);
+
+// Whether a file name ends in one of the kinds the walk searches: .DOC,
+// .LOG, .TXT, .MAN, .CPP, .C, .H, in any case.
+bool is_log_kind(const char* name);
