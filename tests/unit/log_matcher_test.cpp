@@ -1,0 +1,278 @@
+// The log matcher against a plain reading of its rules: reads of at most 80
+// bytes with fgets, a window of ten entries, the fifth under test, a block
+// per hit, the window blanked after it.  Reports must agree byte for byte.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+#include "cardsel/INIT.h"
+#include "cardsel/TSFIND.h"
+#include "support.h"
+
+namespace {
+
+std::string header(const std::string& name)
+{
+    return "***\x81\x40logfile = " + name + " ************************* \n";
+}
+
+// The report after searching `path`, appended to `report`, the way the
+// matcher has always worked: line by line.
+std::string reference(const std::string& path, const std::string& k1, const std::string& k2, std::string report)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    char buf[10][81];
+    bool more = true;
+    for (auto& b : buf)
+        if (std::fgets(b, sizeof b, in) == nullptr)
+            more = false;
+    while (more) {
+        const int size_n = static_cast<int>(std::max(k1.size(), k2.size()));
+        const int chk_n = static_cast<int>(std::strlen(buf[4])) - size_n;
+        bool hit = false;
+        for (int i = 0; i <= chk_n && !hit; ++i)
+            hit = std::memcmp(buf[4] + i, k1.data(), k1.size()) == 0 ||
+                  std::memcmp(buf[4] + i, k2.data(), k2.size()) == 0;
+        if (hit) {
+            if (!report.empty()) {
+                if (report.back() == '\x1a')
+                    report.pop_back();
+                report += "\r\n";
+            }
+            report += header(path);
+            for (auto& b : buf) {
+                report += b;
+                std::strcpy(b, " ");
+            }
+        }
+        for (int i = 0; i < 9; ++i)
+            std::memcpy(buf[i], buf[i + 1], sizeof buf[i]);
+        if (std::fgets(buf[9], sizeof buf[9], in) == nullptr)
+            more = false;
+    }
+    std::fclose(in);
+    return report;
+}
+
+class LogMatcher : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        log_key_1 = key1_;
+        log_key_2 = key2_;
+        std::snprintf(otfile_name, sizeof otfile_name, "%s", "report.doc");
+    }
+
+    // Searches `log` with the two keys; returns the report.
+    std::string search(const std::string& log, const char* k1, const char* k2, const std::string& before = "")
+    {
+        std::snprintf(key1_, sizeof key1_, "%s", k1);
+        std::snprintf(key2_, sizeof key2_, "%s", k2);
+        std::remove("report.doc");
+        if (!before.empty())
+            write_file("report.doc", before);
+        write_file("in.log", log);
+        char name[] = "in.log";
+        find_log_data(name);
+        return file_bytes("report.doc");
+    }
+
+    void expect_like_reference(const std::string& log, const char* k1, const char* k2,
+                               const std::string& before = "")
+    {
+        const std::string got = search(log, k1, k2, before);
+        EXPECT_EQ(got, reference("in.log", k1, k2, before)) << "log: " << ::testing::PrintToString(log);
+    }
+
+    char key1_[43] = "", key2_[43] = "";
+};
+
+std::string numbered_lines(int n, const std::vector<int>& with_key, const std::string& key = "KEY")
+{
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+        // The key first: the placeholder of seven bytes must still fit after it.
+        if (std::find(with_key.begin(), with_key.end(), i) != with_key.end())
+            text += key + " ";
+        text += "line " + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+std::string line(int i) { return "line " + std::to_string(i) + "\r\n"; }
+
+TEST_F(LogMatcher, BlocksHoldTheHitWithFourLinesBeforeAndFiveAfter)
+{
+    // A file of nine lines is never tested; ten lines test line 5 only.
+    EXPECT_EQ(search(numbered_lines(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}), "KEY", "$$$$$$$"), "");
+
+    std::string ten = numbered_lines(10, {5});
+    std::string expected = header("in.log") + ten;
+    EXPECT_EQ(search(ten, "KEY", "$$$$$$$"), expected);
+
+    // Hits on 7, 10 and 13: line 10 went out with the first block, and the
+    // second block starts with the four entries written before, as blanks.
+    const std::string twenty = numbered_lines(20, {7, 10, 13});
+    expected = header("in.log");
+    for (int i = 3; i <= 12; ++i)
+        expected += i == 7 ? "KEY line 7\r\n" : i == 10 ? "KEY line 10\r\n" : line(i);
+    expected += "\r\n" + header("in.log") + "    KEY line 13\r\n";
+    for (int i = 14; i <= 18; ++i)
+        expected += line(i);
+    EXPECT_EQ(search(twenty, "KEY", "$$$$$$$"), expected);
+}
+
+TEST_F(LogMatcher, TheLongerKeyBoundsThePositionsTested)
+{
+    // Nine bytes, key 1 of three at position 4: the placeholder key 2 of
+    // seven bytes leaves only positions 0 to 2.
+    std::string log = numbered_lines(4, {}) + "abcdABC\r\n" + numbered_lines(5, {});
+    EXPECT_EQ(search(log, "ABC", "$$$$$$$"), "");
+    log = numbered_lines(4, {}) + "ABCdabc\r\n" + numbered_lines(5, {});
+    EXPECT_EQ(search(log, "ABC", "$$$$$$$"), header("in.log") + log);
+}
+
+TEST_F(LogMatcher, TheReportGrowsAfterItsOwnEnd)
+{
+    const std::string log = numbered_lines(10, {5});
+    EXPECT_EQ(search(log, "KEY", "$$$$$$$", "old\x1a"), "old\r\n" + header("in.log") + log);
+    EXPECT_EQ(search(log, "KEY", "$$$$$$$", "old\n"), "old\n\r\n" + header("in.log") + log);
+}
+
+// The edge cases of the input, each against the reference.
+TEST_F(LogMatcher, AwkwardInputAgreesWithTheReference)
+{
+    const std::string pad = numbered_lines(6, {});
+    const std::string sjis_key = "\x83\x5c";  // "ソ", whose second byte is a backslash
+    const struct {
+        const char* what;
+        std::string log;
+        const char* k1;
+        const char* k2;
+    } cases[] = {
+        {"long line in three entries", pad + std::string(150, 'x') + "KEY" + std::string(47, 'y') + "\n" + pad,
+         "KEY", "$$$$$$$"},
+        {"key across two entries", pad + std::string(78, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
+        {"exactly 80 bytes, then a lone line feed", pad + std::string(77, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
+        {"key inside a double-byte character", pad + "\x83\x5c\x83\x5c\n" + pad, "\x5c\x83", "$$$$$$$"},
+        {"double-byte key", pad + "ab" + sjis_key + "cd\r\n" + pad, sjis_key.c_str(), "$$$$$$$"},
+        {"NUL hides the rest of its entry", pad + "abc\0KEY\n"s + pad, "KEY", "$$$$$$$"},
+        {"NUL before the key's line", pad + "KEY\n\0\n"s + pad, "KEY", "$$$$$$$"},
+        {"CR without LF", pad + "a\rKEY\rb\r" + pad, "KEY", "$$$$$$$"},
+        {"0x1A in the middle", pad + "a\x1a KEY\n" + pad + "\x1a", "KEY", "$$$$$$$"},
+        {"no final line feed", pad + "KEY" + std::string(10, '\n') + "last KEY", "KEY", "$$$$$$$"},
+        {"no line feed at all", std::string(2000, 'K') + "KEY" + std::string(2000, 'z'), "KEY", "zz"},
+        {"second key only", numbered_lines(30, {8, 20}, "ERR"), "$$$$$$$", "ERR"},
+        {"both keys, adjacent hits", numbered_lines(40, {5, 6, 11, 12, 17, 30}, "A1 B2"), "A1", "B2"},
+        {"one-byte keys", numbered_lines(25, {}), "9", "2"},
+        {"keys of 42 bytes", pad + std::string(42, 'k') + "\n" + std::string(41, 'k') + "\n" + pad,
+         std::string(42, 'k').c_str(), std::string(42, 'k').c_str()},
+        {"empty file", "", "KEY", "$$$$$$$"},
+        {"only line feeds", std::string(50, '\n'), "KEY", "$$$$$$$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_like_reference(c.log, c.k1, c.k2);
+    }
+}
+
+// Seeded random files: lines of every length, the keys' bytes frequent, and
+// the bytes that need care (NUL, CR, 0x1A, lead bytes) among them.
+TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
+{
+    std::mt19937 rng(20261220);
+    const std::string alphabet = std::string("abAB \r\x1a\x81\x83\x5c") + '\0';
+    for (int round = 0; round < 300; ++round) {
+        std::string log;
+        const int lines = std::uniform_int_distribution<int>(0, 60)(rng);
+        for (int i = 0; i < lines; ++i) {
+            const int len = std::uniform_int_distribution<int>(0, 200)(rng);
+            for (int j = 0; j < len; ++j)
+                log += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+            if (std::uniform_int_distribution<int>(0, 9)(rng) != 0)
+                log += '\n';
+        }
+        const char* keys[][2] = {{"ab", "BA"}, {"aab", "$$$$$$$"}, {"b", "\x83\x5c"}, {"a\rb", "Ab"}};
+        const auto& k = keys[round % 4];
+        SCOPED_TRACE(round);
+        expect_like_reference(log, k[0], k[1], round % 3 == 0 ? "" : round % 3 == 1 ? "x\x1a" : "y");
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(LogMatcher, HitLinesAreEchoedOnTheScreen)
+{
+    search(numbered_lines(12, {5}), "KEY", "$$$$$$$");
+    EXPECT_EQ(screen_row(1), padded("KEY line 5"));
+    EXPECT_EQ(pc::text_screen().cursor_y(), 2);
+}
+
+// The fatal errors end the program with a failing status.
+TEST_F(LogMatcher, FatalErrorsEndTheProgram)
+{
+    std::snprintf(key1_, sizeof key1_, "KEY");
+    std::snprintf(key2_, sizeof key2_, "$$$$$$$");
+    char missing[] = "gone.log";
+    try {
+        find_log_data(missing);
+        FAIL() << "a missing input went on";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(screen_row(1), padded("input file open error !!"));
+    }
+
+    write_file("in.log", numbered_lines(10, {5}));
+    char name[] = "in.log";
+    std::snprintf(otfile_name, sizeof otfile_name, "%s", "/dev/full");
+    try {
+        find_log_data(name);
+        FAIL() << "a failed write went on";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(screen_row(2), padded("KEY line 5"));
+        EXPECT_EQ(screen_row(3), padded("output file write error !!"));
+    }
+
+    std::snprintf(otfile_name, sizeof otfile_name, "%s", "no/such/dir/report.doc");
+    EXPECT_THROW(find_log_data(name), ProgramExit);
+}
+
+// A report on a disk that fills up: the blocks written before stay whole.
+TEST_F(LogMatcher, AFullDiskKeepsTheBlocksWrittenBefore)
+{
+    const std::string log = numbered_lines(100, {5, 20, 35, 50, 65, 80});
+    const std::string one_block = search(numbered_lines(10, {5}), "KEY", "$$$$$$$");
+    std::remove("report.doc");
+    write_file("in.log", log);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit lower = saved;
+    lower.rlim_cur = 3 * one_block.size();
+    setrlimit(RLIMIT_FSIZE, &lower);
+    char name[] = "in.log";
+    bool ended = false;
+    try {
+        find_log_data(name);
+    } catch (const ProgramExit& e) {
+        ended = e.status != 0;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(ended);
+    const std::string report = file_bytes("report.doc");
+    const std::string whole = reference("in.log", "KEY", "$$$$$$$", "");
+    ASSERT_LE(report.size(), whole.size());
+    EXPECT_EQ(report, whole.substr(0, report.size()));
+    EXPECT_GE(report.size(), 2 * one_block.size());
+}
+
+}  // namespace
