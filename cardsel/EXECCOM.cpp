@@ -15,8 +15,13 @@
 #include "cardsel/SHOW.h"
 #include "console/IW.h"
 #include "platform/command.h"
+#include "platform/condrv.h"
 
 namespace {
+
+// The line break after a launched program, written as DOS's standard output
+// writes one: to the first column of the next row.
+void line_break() { pc::con_write("\r\n"); }
 
 bool no_editor() { return ::strcasecmp(editer_name, "TYPE") == 0; }
 
@@ -60,7 +65,7 @@ int type_doc()
     iw_clrscr();
     iw_printf("command =%s", comline.c_str());
     pc::run_command(comline.c_str());
-    iw_printf("\n");
+    line_break();
     return_home();
     getch();
     return MODE_STANDARD;
@@ -72,7 +77,7 @@ int exec_command()
     const std::string comline = marked(exe_fields);
     iw_clrscr();
     pc::run_command(comline.c_str());
-    iw_printf("\n");
+    line_break();
     return_home();
     getch();
     return MODE_STANDARD;
@@ -82,7 +87,7 @@ int dos_mode()
 {
     iw_clrscr();
     pc::run_command("command.com");
-    iw_printf("\n");
+    line_break();
     set_screen_mode(1);
     const std::string comline = std::string("CD ") + ot_path;
     pc::run_command(comline.c_str());
@@ -98,7 +103,7 @@ int edit_doc()
     iw_clrscr();
     iw_printf("command =%s", editer_name);
     pc::run_command(editer_name);
-    iw_printf("\n");
+    line_break();
     return_home();
     return MODE_STANDARD;
 }

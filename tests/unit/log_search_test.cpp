@@ -1,0 +1,284 @@
+// The log search from the dialog to the stored card: the walk's order and
+// kinds, the names it gives, the report name and the choice update.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_KEY2.h"
+#include "cardsel/SHOW.h"
+#include "cardsel/TSFIND.h"
+#include "cards_fixture.h"
+#include "console/CGETCH.h"
+#include "platform/dos.h"
+#include "support.h"
+
+namespace {
+
+std::string hit_log(const std::string& key)
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += (i == 5 ? key + " " : std::string()) + "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+std::string header(const std::string& name)
+{
+    return "***\x81\x40logfile = " + name + " ************************* \n";
+}
+
+class LogSearch : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        press({' '});
+        init_first();
+        pc::kb_flush();
+        start_ = dos::current_directory();
+        std::filesystem::create_directory("logs");
+        write_file("logs/b.log", hit_log("ERR"));
+        write_file("logs/A.TXT", hit_log("ERR"));
+        write_file("logs/README", hit_log("ERR"));
+        write_file("logs/prog.com", hit_log("ERR"));
+        write_file("logs/x.c", hit_log("ERR"));
+        write_file("logs/y.H", hit_log("ERR"));
+        write_file("logs/.hidden.log", hit_log("ERR"));
+        std::filesystem::create_directory("logs/sub.log");
+        ::mkfifo("logs/pipe.log", 0644);
+    }
+
+    // Runs the walk over `dir` with the keys, from the start-up directory.
+    std::string walk(const char* dir, const char* k1, const char* k2 = "$$$$$$$")
+    {
+        std::snprintf(in_path, sizeof in_path, "%s", dir);
+        std::snprintf(log_key_1, 43, "%s", k1);
+        std::snprintf(log_key_2, 43, "%s", k2);
+        std::snprintf(otfile_name, sizeof otfile_name, "%s\\report.doc", start_.c_str());
+        tsfind();
+        return file_bytes("report.doc");
+    }
+
+    std::vector<std::string> listed() const
+    {
+        std::vector<std::string> rows;
+        for (int y = 1; y <= 25; ++y) {
+            std::string row = screen_row(y);
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (!row.empty())
+                rows.push_back(row);
+        }
+        return rows;
+    }
+
+    std::string start_;
+};
+
+TEST_F(LogSearch, TheWalkListsEveryFileInNameOrderAndSearchesTheTextKinds)
+{
+    const std::string dir = start_ + "\\logs";
+    const std::string report = walk(dir.c_str(), "ERR");
+    const std::string d = dir + "\\";
+    // Every ordinary, readable, visible file is listed; the hit lines of the
+    // searched ones follow their names.
+    EXPECT_EQ(listed(), (std::vector<std::string>{d + "A.TXT", "ERR line 5", d + "README", d + "b.log", "ERR line 5",
+                                                   d + "prog.com", d + "x.c", "ERR line 5", d + "y.H", "ERR line 5"}));
+    EXPECT_EQ(report, header(d + "A.TXT") + hit_log("ERR") + "\r\n" + header(d + "b.log") + hit_log("ERR") + "\r\n" +
+                          header(d + "x.c") + hit_log("ERR") + "\r\n" + header(d + "y.H") + hit_log("ERR"));
+    EXPECT_EQ(dos::current_directory(), start_);
+}
+
+TEST_F(LogSearch, RelativeAndEmptyDirectoriesNameTheirFilesByTheirFullPath)
+{
+    std::filesystem::create_directory("one");
+    write_file("one/a.log", hit_log("ERR"));
+    const std::string one = start_ + "\\one\\a.log";
+    EXPECT_EQ(walk("one", "ERR"), header(one) + hit_log("ERR"));
+    EXPECT_EQ(dos::current_directory(), start_);
+
+    std::remove("report.doc");
+    std::filesystem::current_path("one");
+    const std::string home = start_;
+    start_ = dos::current_directory();
+    std::snprintf(ot_path, PATH_BYTES, "%s", start_.c_str());
+    EXPECT_EQ(walk("", "ERR"), header(one) + hit_log("ERR"));
+    start_ = home;
+}
+
+// The report lies in the search directory and is of a searched kind: it is
+// not searched, or its own hits would feed it for ever.
+TEST_F(LogSearch, TheReportItselfIsNotSearched)
+{
+    write_file("report.doc", hit_log("ERR"));
+    write_file("z.log", hit_log("ERR"));
+    const std::string report = walk(start_.c_str(), "ERR");
+    EXPECT_EQ(report, hit_log("ERR") + "\r\n" + header(start_ + "\\z.log") + hit_log("ERR"));
+}
+
+TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
+{
+    write_file("z.log", hit_log("ERR"));
+    press({' '});
+    std::snprintf(in_path, sizeof in_path, "%s", "a:\\no\\such");
+    std::snprintf(otfile_name, sizeof otfile_name, "%s\\report.doc", start_.c_str());
+    EXPECT_EQ(tsfind(), -1);
+    EXPECT_FALSE(std::filesystem::exists("report.doc"));
+    EXPECT_EQ(dos::current_directory(), start_);
+    EXPECT_NE(screen_row(1).find("a:\\no\\such"), std::string::npos) << screen_row(1);
+}
+
+TEST(LogKinds, TheKindIsTheEndOfTheNameInAnyCase)
+{
+    for (const char* yes : {"A.DOC", "a.log", "B.Txt", "m.man", "p.cpp", "p.c", "P.H", "dir.d\\x.log"})
+        EXPECT_TRUE(is_log_kind(yes)) << yes;
+    for (const char* no : {"README", "PROG.COM", "x.logs", "x.cc", "doc", "x.hh"})
+        EXPECT_FALSE(is_log_kind(no)) << no;
+}
+
+TEST(LogKeys, AKeyEndsAtItsFirstWord)
+{
+    const struct {
+        const char* typed;
+        const char* key;
+        bool has_word;
+    } cases[] = {
+        {"ERR", "ERR", true},
+        {"ERR WARN", "ERR", true},
+        {"エラー　警告", "エラー", true},
+        {"  ERR x", "  ERR", true},
+        {"　ERR　", "　ERR", true},
+        {"ソ ソ", "ソ", true},
+        {"   ", "   ", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        char text[43];
+        std::snprintf(text, sizeof text, "%s", c.typed);
+        EXPECT_EQ(cut_first_word(text), c.has_word) << c.typed;
+        EXPECT_STREQ(text, c.key) << c.typed;
+    }
+}
+
+// The dialog on card 12 of a small deck: each case says what the choice held
+// and what it holds after the search.
+class LogDialog : public LogSearch {
+protected:
+    void SetUp() override
+    {
+        LogSearch::SetUp();
+        std::snprintf(ot_path, PATH_BYTES, "%s", start_.c_str());
+        std::snprintf(in_path, sizeof in_path, "%s\\logs", start_.c_str());
+    }
+
+    void load(const c_data& card)
+    {
+        std::vector<c_data> cards;
+        for (long n = 1; n < card_number(card.CARD_NO); ++n)
+            cards.push_back(blank_record(n));
+        cards.push_back(card);
+        write_file("deck.kun", deck_bytes(cards));
+        use_card_file("deck.kun");
+        init_max();
+        std::snprintf(aaa, sizeof aaa, "%s", card.CARD_NO);
+        read_card_data();
+    }
+
+    c_data stored(long n)
+    {
+        c_data card;
+        const std::string bytes = file_bytes("deck.kun");
+        std::memcpy(&card, bytes.data() + (n - 1) * CARD_SIZE, CARD_SIZE);
+        return card;
+    }
+};
+
+TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
+{
+    const struct {
+        const char* what;
+        long number;
+        int choice;
+        const char* line1;
+        const char* line2;
+        const char* doc;
+        const char* want_line1;
+        const char* want_line2;
+        const char* want_doc;
+        const char* report;
+    } cases[] = {
+        {"blank choice 3", 12, 3, "ERR more", "", "", "ERR more", "", "c000012.doc", "c000012.doc"},
+        {"blank doc and lines", 12, 1, "", "", "", "", "", "a000012.doc", "a000012.doc"},
+        {"line 1 blank, line 2 a key", 12, 2, "　", "ERR two", "           ", "", "ERR", "b000012.doc", "b000012.doc"},
+        {"a document already", 12, 4, "ERR", "", "keep.txt", "ERR", "", "keep.txt", "d000012.doc"},
+        {"choice 5", 345, 5, "ERR", "", "", "ERR", "", "e000345.doc", "e000345.doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c_data card = blank_record(c.number);
+        char* const line1[] = {card.TEXT_CARD11, card.TEXT_CARD21, card.TEXT_CARD31, card.TEXT_CARD41, card.TEXT_CARD51};
+        char* const line2[] = {card.TEXT_CARD12, card.TEXT_CARD22, card.TEXT_CARD32, card.TEXT_CARD42, card.TEXT_CARD52};
+        char* const doc[] = {card.DOC_NAME01, card.DOC_NAME02, card.DOC_NAME03, card.DOC_NAME04, card.DOC_NAME05};
+        set_text(line1[c.choice - 1], 43, c.line1);
+        set_text(line2[c.choice - 1], 43, c.line2);
+        set_text(doc[c.choice - 1], 13, c.doc);
+        load(card);
+        NO_5 = c.choice;
+        std::remove(c.report);
+        press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        EXPECT_EQ(input_key2(), 2);
+
+        c_data after = stored(c.number);
+        char* const a1[] = {after.TEXT_CARD11, after.TEXT_CARD21, after.TEXT_CARD31, after.TEXT_CARD41, after.TEXT_CARD51};
+        char* const a2[] = {after.TEXT_CARD12, after.TEXT_CARD22, after.TEXT_CARD32, after.TEXT_CARD42, after.TEXT_CARD52};
+        char* const ad[] = {after.DOC_NAME01, after.DOC_NAME02, after.DOC_NAME03, after.DOC_NAME04, after.DOC_NAME05};
+        EXPECT_STREQ(a1[c.choice - 1], c.want_line1);
+        EXPECT_STREQ(a2[c.choice - 1], c.want_line2);
+        EXPECT_STREQ(ad[c.choice - 1], c.want_doc);
+        EXPECT_STREQ(wkfile_name, c.report);
+        EXPECT_EQ(std::string(otfile_name), start_ + "\\" + c.report);
+        // Key 1 "ERR" finds the hit of every log whatever the choice held;
+        // only the empty key 1 searches for the placeholder.
+        const bool searched_err = std::strlen(c.want_line1) > 0 || std::strcmp(c.want_line2, "ERR") == 0;
+        EXPECT_EQ(std::filesystem::exists(c.report), searched_err);
+    }
+}
+
+TEST_F(LogDialog, F6InAnyFieldLeavesTheCardAlone)
+{
+    c_data card = blank_record(12);
+    SET(card, TEXT_CARD11, "ERR");
+    load(card);
+    NO_5 = 1;
+    for (int fields_before = 0; fields_before < 4; ++fields_before) {
+        for (int i = 0; i < fields_before; ++i)
+            press({KEY_ENTER});
+        press({KEY_F6});
+        EXPECT_EQ(input_key2(), 2);
+        EXPECT_EQ(record_bytes(stored(12)), record_bytes(card)) << fields_before;
+        EXPECT_FALSE(std::filesystem::exists("a000012.doc"));
+    }
+}
+
+// The report name keeps six digits: cards 1234567 and 0234567 share one.
+TEST_F(LogDialog, AtTheRootTheReportNameHasOneBackslash)
+{
+    c_data card = blank_record(12);
+    load(card);
+    std::strcpy(CARD->CARD_NO, "1234567");
+    NO_5 = 2;
+    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_F6});
+    input_key2();
+    EXPECT_STREQ(wkfile_name, "b234567.doc");
+
+    std::snprintf(ot_path, PATH_BYTES, "%s", "A:\\");
+    std::snprintf(in_path, sizeof in_path, "%s", "a:\\no\\such");
+    NO_5 = 1;
+    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_F6});
+    input_key2();
+    EXPECT_STREQ(otfile_name, "A:\\a234567.doc");
+}
+
+}  // namespace
