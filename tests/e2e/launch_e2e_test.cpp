@@ -1,0 +1,215 @@
+// The launchers and the log search in a real terminal: the document display,
+// the command, the DOS prompt and the editor hand the terminal over and take
+// it back; the log search walks a small directory and its report becomes the
+// choice's document.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cardfile.h"
+#include "process.h"
+#include "screen.h"
+#include "tmux.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDeck = R"(card 1
+title Launch card
+choice 1 -> 1
+  text Read the document
+  doc  DOC1.TXT
+  exec ./cmd.sh
+choice 2 -> 1
+  text ERR
+choice 3 -> 1
+  text Interrupt me
+  exec ./hang.sh
+card 2
+title Second card
+)";
+
+// The command of choice 1: output that must stay on the terminal until the
+// key, and a trace that it ran in the start-up directory.
+const char* const kCommand = "#!/bin/sh\necho COMMAND-OUTPUT-$((6*7))\npwd > ran.txt\ncd /\n";
+// The editor: records its arguments.
+const char* const kEditor = "#!/bin/sh\nprintf '[%s]' \"$@\" >> edited.txt\necho EDITOR-RAN\n";
+
+class LaunchE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "launch-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        std::ofstream(dir_ / "deck.txt") << kDeck;
+        ProcessResult made = run_process(
+            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "deck.kun").string()}, environment_with({}));
+        ASSERT_EQ(made.status, 0) << made.output;
+        std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << "\x95\xb6\x8f\x91 first line\r\nsecond line\r\n";
+        script("cmd.sh", kCommand);
+        script("ed.sh", kEditor);
+        script("hang.sh", "#!/bin/sh\nstty -echo -icanon\nsleep 30\n");
+        fs::create_directory(dir_ / "logs");
+        std::string log;
+        for (int i = 1; i <= 12; ++i)
+            log += (i == 6 ? "ERR " : "") + std::string("entry ") + std::to_string(i) + "\n";
+        std::ofstream(dir_ / "logs" / "app.log") << log;
+        std::ofstream(dir_ / "logs" / "notes.bin") << log;
+    }
+
+    void TearDown() override
+    {
+        tmux_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void script(const char* name, const char* text)
+    {
+        std::ofstream(dir_ / name) << text;
+        fs::permissions(dir_ / name, fs::perms::owner_all);
+    }
+
+    Tmux& start()
+    {
+        tmux_ = std::make_unique<Tmux>(SessionOptions{Widths::narrow, 80, 25, dir_,
+                                                      std::string("exec ") + CARDSEL_BINARY, {"SHELL=/bin/sh"}});
+        return *tmux_;
+    }
+
+    // Banner, the name "deck", the editor setting, card 1.
+    Screen to_card_one(const std::string& editor = "")
+    {
+        Tmux& t = start();
+        t.wait_for_text("ＱＵＩＬＶＡＲ");
+        t.keys({"Space"});
+        t.wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
+        t.type("deck");
+        t.keys({"Enter"});
+        t.wait_for("the editor field", [](const Screen& s) { return s.text(14, 21, 4) == "TYPE"; });
+        if (!editor.empty())
+            t.type(editor);
+        t.keys({"Enter"});
+        return wait_for_card();
+    }
+
+    Screen wait_for_card(const std::string& title = "Launch card")
+    {
+        return tmux_->wait_for("the card screen", [&](const Screen& s) {
+            return s.contains(title) && s.contains("LAST NO") && !s.contains("command =");
+        });
+    }
+
+    std::string file(const char* name) const { return read_file(dir_ / name); }
+
+    fs::path dir_;
+    std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(LaunchE2E, F4ShowsTheDocumentUntilAKeyIsPressed)
+{
+    to_card_one();
+    tmux_->keys({"F4"});
+    Screen s = tmux_->wait_for_text("second line");
+    EXPECT_EQ(s.row(1).substr(0, 30), "command =type DOC1.TXT | more ");
+    EXPECT_NE(s.row(2).find("文書 first line"), std::string::npos) << s.dump();
+    EXPECT_FALSE(s.contains("LAST NO"));
+    tmux_->keys({"Space"});
+    wait_for_card();
+}
+
+TEST_F(LaunchE2E, F5RunsTheCommandAndTheStartUpDirectoryIsCurrentAgain)
+{
+    to_card_one();
+    tmux_->keys({"F5"});
+    Screen s = tmux_->wait_for_text("COMMAND-OUTPUT-42");
+    EXPECT_EQ(s.find_row("COMMAND-OUTPUT-42"), 1) << s.dump();
+    tmux_->keys({"Space"});
+    wait_for_card();
+    EXPECT_EQ(file("ran.txt"), dir_.string() + "\n");
+    // The card file is found again where it was: the next card is read.
+    tmux_->keys({"PPage"});
+    wait_for_card("Second card");
+}
+
+// Ctrl+C ends the launched program, not cardsel, and the modes the program
+// left behind do not stay.
+TEST_F(LaunchE2E, AnInterruptedCommandGivesTheTerminalBack)
+{
+    to_card_one();
+    tmux_->keys({"Down", "Down", "F5"});
+    tmux_->wait_for("the command", [](const Screen& s) { return !s.contains("LAST NO"); });
+    tmux_->keys({"C-c"});
+    tmux_->wait_for_text("(シグナル 2");
+    tmux_->keys({"Space"});
+    wait_for_card();
+    tmux_->keys({"PPage"});
+    wait_for_card("Second card");
+}
+
+TEST_F(LaunchE2E, XGivesAShellThatComesBackAtExit)
+{
+    to_card_one();
+    tmux_->type("X");
+    tmux_->wait_for("the shell's prompt", [](const Screen& s) { return !s.contains("LAST NO"); });
+    tmux_->type("pwd > where.txt; exit\n");
+    wait_for_card();
+    EXPECT_EQ(file("where.txt"), dir_.string() + "\n");
+}
+
+TEST_F(LaunchE2E, TheEditorGetsTheDocumentAsOneArgument)
+{
+    to_card_one("./ed.sh");
+    tmux_->type("E");
+    wait_for_card();
+    tmux_->keys({"F4"});
+    Screen s = tmux_->wait_for_text("EDITOR-RAN");
+    EXPECT_EQ(s.row(1).substr(0, 30), "command =./ed.sh 'DOC1.TXT'   ");
+    tmux_->keys({"Space"});
+    wait_for_card();
+    EXPECT_EQ(file("edited.txt"), "[][DOC1.TXT]");
+}
+
+TEST_F(LaunchE2E, TheLogSearchWritesTheReportAndNamesItAsTheDocument)
+{
+    to_card_one();
+    tmux_->keys({"Down"});
+    tmux_->type("S");
+    tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
+    tmux_->keys({"Enter", "Enter"});
+    tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
+    tmux_->type("logs        ");
+    tmux_->keys({"Enter", "Enter"});
+    wait_for_card();
+
+    const std::string name = "A:" + dir_.string() + "/logs/app.log";
+    std::string dos_name = name;
+    for (char& c : dos_name)
+        if (c == '/')
+            c = '\\';
+    std::string context;
+    for (int i = 2; i <= 11; ++i)
+        context += (i == 6 ? "ERR " : "") + std::string("entry ") + std::to_string(i) + "\n";
+    EXPECT_EQ(file("b000001.doc"), "***\x81\x40logfile = " + dos_name + " ************************* \n" + context);
+    const FieldTexts fields = field_texts(record_at(file("deck.kun"), 1));
+    for (const auto& [field, text] : fields)
+        if (field == "DOC_NAME02")
+            EXPECT_EQ(text, "b000001.doc");
+
+    // f4 on the choice now shows the report.
+    tmux_->keys({"F4"});
+    Screen s = tmux_->wait_for_text("entry 11");
+    EXPECT_EQ(s.row(1).substr(0, 33), "command =type b000001.doc | more ");
+    tmux_->keys({"Space"});
+    wait_for_card();
+}
+
+}  // namespace
+}  // namespace e2e
