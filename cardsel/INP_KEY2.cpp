@@ -67,9 +67,12 @@ bool edit_field(int x, int y, char* field, bool is_key)
     return true;
 }
 
+// Copies as much of `text` as the field holds, and the terminator.
 void copy_field(char* field, std::size_t bytes, const char* text)
 {
-    std::snprintf(field, bytes, "%s", text);
+    const std::size_t n = ::strnlen(text, bytes - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
 }
 
 // The report's name: the card number with the choice letter in place of

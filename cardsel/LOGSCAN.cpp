@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -12,102 +13,48 @@ namespace logscan {
 namespace {
 
 const std::string_view kBlank = " ";
+constexpr std::size_t npos = std::string_view::npos;
 
-// Where the next occurrence of either key starts, at or after `from`; npos
-// when there is none.  The block search compares the first and the last byte
-// of both keys against sixteen positions at a time and checks the few
-// positions where both agree.
-class KeyFinder {
-public:
-    KeyFinder(std::string_view text, std::string_view k1, std::string_view k2) : t_(text), k1_(k1), k2_(k2) {}
-
-    std::size_t next(std::size_t from) const
-    {
-        const std::size_t longest = std::max(k1_.size(), k2_.size());
-        const std::size_t shortest = std::min(k1_.size(), k2_.size());
-        std::size_t i = from;
+// Where the next occurrence of either key starts in [from, limit); npos
+// when there is none.  The block search compares the first and the last
+// byte of both keys against sixteen positions at a time and checks the few
+// positions where both agree.  Every occurrence found lies wholly in `t`:
+// the caller keeps `limit` at most t.size() - longest + 1.
+std::size_t find_either(std::string_view t, std::string_view k1, std::string_view k2, std::size_t from,
+                        std::size_t limit)
+{
+    const auto starts_here = [&](std::size_t pos) {
+        return t.compare(pos, k1.size(), k1) == 0 || t.compare(pos, k2.size(), k2) == 0;
+    };
+    const std::size_t longest = std::max(k1.size(), k2.size());
+    std::size_t i = from;
 #if defined(__SSE2__)
-        if (shortest >= 1) {
-            const __m128i f1 = _mm_set1_epi8(k1_.front()), l1 = _mm_set1_epi8(k1_.back());
-            const __m128i f2 = _mm_set1_epi8(k2_.front()), l2 = _mm_set1_epi8(k2_.back());
-            const char* p = t_.data();
-            const std::size_t o1 = k1_.size() - 1, o2 = k2_.size() - 1;
-            for (; i + longest + 16 <= t_.size(); i += 16) {
-                const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o1));
-                const __m128i e2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o2));
-                const __m128i m = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(at, f1), _mm_cmpeq_epi8(e1, l1)),
-                                               _mm_and_si128(_mm_cmpeq_epi8(at, f2), _mm_cmpeq_epi8(e2, l2)));
-                unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
-                while (bits != 0) {
-                    const std::size_t pos = i + static_cast<std::size_t>(__builtin_ctz(bits));
-                    if (starts_here(pos))
-                        return pos;
-                    bits &= bits - 1;
-                }
-            }
+    const __m128i f1 = _mm_set1_epi8(k1.front()), l1 = _mm_set1_epi8(k1.back());
+    const __m128i f2 = _mm_set1_epi8(k2.front()), l2 = _mm_set1_epi8(k2.back());
+    const char* p = t.data();
+    const std::size_t o1 = k1.size() - 1, o2 = k2.size() - 1;
+    for (; i < limit && i + longest + 16 <= t.size(); i += 16) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o1));
+        const __m128i e2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o2));
+        const __m128i m = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(at, f1), _mm_cmpeq_epi8(e1, l1)),
+                                       _mm_and_si128(_mm_cmpeq_epi8(at, f2), _mm_cmpeq_epi8(e2, l2)));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+        while (bits != 0) {
+            const std::size_t pos = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (pos >= limit)
+                return npos;
+            if (starts_here(pos))
+                return pos;
+            bits &= bits - 1;
         }
+    }
 #endif
-        for (; i < t_.size(); ++i)
-            if (starts_here(i))
-                return i;
-        return std::string_view::npos;
-    }
-
-private:
-    bool starts_here(std::size_t pos) const
-    {
-        return t_.substr(pos, k1_.size()) == k1_ || t_.substr(pos, k2_.size()) == k2_;
-    }
-
-    std::string_view t_, k1_, k2_;
-};
-
-// The entry structure of a text, worked out around given positions.  Every
-// question comes with `base`, an entry start at or before the position
-// asked about: entries tile a line in steps of 80 from its start, and a line
-// starts after a line feed, so the nearest line feed after `base` settles it.
-class Entries {
-public:
-    explicit Entries(std::string_view text) : t_(text) {}
-
-    std::size_t size() const { return t_.size(); }
-
-    std::size_t containing(std::size_t base, std::size_t pos) const
-    {
-        const void* lf = ::memrchr(t_.data() + base, '\n', pos - base);
-        const std::size_t line = lf ? static_cast<const char*>(lf) - t_.data() + 1 : base;
-        return line + (pos - line) / kEntryBytes * kEntryBytes;
-    }
-
-    std::size_t end_of(std::size_t start) const
-    {
-        const std::size_t room = std::min(kEntryBytes, t_.size() - start);
-        const void* lf = std::memchr(t_.data() + start, '\n', room);
-        return lf ? static_cast<const char*>(lf) - t_.data() + 1 : start + room;
-    }
-
-    // The entry before `start` (> 0).  One that did not end in a line feed
-    // was a full 80 bytes.
-    std::size_t before(std::size_t base, std::size_t start) const
-    {
-        if (t_[start - 1] != '\n')
-            return start - kEntryBytes;
-        return containing(base, start - 1);
-    }
-
-    // An entry's text: up to its end or its first NUL byte.
-    std::string_view text(std::size_t start) const
-    {
-        const std::size_t end = end_of(start);
-        const void* nul = std::memchr(t_.data() + start, '\0', end - start);
-        const std::size_t stop = nul ? static_cast<const char*>(nul) - t_.data() : end;
-        return t_.substr(start, stop - start);
-    }
-
-private:
-    std::string_view t_;
-};
+    for (; i < limit; ++i)
+        if (starts_here(i))
+            return i;
+    return npos;
+}
 
 bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
 {
@@ -120,62 +67,177 @@ bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
     return false;
 }
 
+// The scan over the buffered part of the input.  Offsets are into `t_`;
+// every question about entries comes with `from_`, an entry start at or
+// before the position asked about: entries tile a line in steps of 80 from
+// its start, and a line starts after a line feed, so the nearest line feed
+// after `from_` settles where an entry starts.
+class Scanner {
+public:
+    Scanner(std::string_view k1, std::string_view k2, const HitFn& on_hit)
+        : k1_(k1), k2_(k2), longest_(std::max(k1.size(), k2.size())), on_hit_(on_hit)
+    {
+    }
+
+    void run(const ReadFn& read, std::size_t chunk)
+    {
+        for (;;) {
+            const std::size_t had = t_.size();
+            t_.resize(had + chunk);
+            const std::size_t got = read(t_.data() + had, chunk);
+            t_.resize(had + got);
+            eof_ = got == 0;
+            if (!scan_buffer() || eof_)
+                return;
+            drop_what_is_done();
+        }
+    }
+
+private:
+    std::size_t containing(std::size_t pos) const
+    {
+        const void* lf = ::memrchr(t_.data() + from_, '\n', pos - from_);
+        const std::size_t line = lf ? static_cast<const char*>(lf) - t_.data() + 1 : from_;
+        return line + (pos - line) / kEntryBytes * kEntryBytes;
+    }
+
+    // The end of the entry at `start`, or npos while the buffer does not
+    // tell yet.
+    std::size_t end_of(std::size_t start) const
+    {
+        const std::size_t room = std::min(kEntryBytes, t_.size() - start);
+        if (const void* lf = std::memchr(t_.data() + start, '\n', room))
+            return static_cast<const char*>(lf) - t_.data() + 1;
+        return room == kEntryBytes || eof_ ? start + room : npos;
+    }
+
+    // The entry before `start` (> from_); one that did not end in a line
+    // feed was a full 80 bytes.
+    std::size_t before(std::size_t start) const
+    {
+        return t_[start - 1] != '\n' ? start - kEntryBytes : containing(start - 1);
+    }
+
+    // An entry's text: up to its end or its first NUL byte.
+    std::string_view text(std::size_t start) const
+    {
+        const std::size_t end = end_of(start);
+        const void* nul = std::memchr(t_.data() + start, '\0', end - start);
+        const std::size_t stop = nul ? static_cast<const char*>(nul) - t_.data() : end;
+        return std::string_view(t_).substr(start, stop - start);
+    }
+
+    // Fills starts[0..3] with the entries before `start`, oldest first, as
+    // far as they exist; returns how many do.
+    int entries_before(std::size_t start, std::size_t* starts) const
+    {
+        int n = 0;
+        std::size_t from_known = 0;
+        for (std::size_t x = start; n < kUnderTest; ++n) {
+            if (x > from_)
+                x = before(x);
+            else if (from_known < known_.size())
+                x = known_[known_.size() - 1 - from_known++];
+            else
+                break;  // the start of the file
+            starts[kUnderTest - 1 - n] = x;
+        }
+        return n;
+    }
+
+    // Scans what the buffer holds.  False once no entry of the input can be
+    // tested any more; true when the next bytes are needed, with `resume_`
+    // the place from which the scan must go on.
+    bool scan_buffer()
+    {
+        const std::size_t limit = eof_ ? t_.size() : (t_.size() + 1 > longest_ ? t_.size() + 1 - longest_ : 0);
+        for (;;) {
+            const std::size_t pos = from_ < limit ? find_either(t_, k1_, k2_, from_, limit) : npos;
+            if (pos == npos) {
+                resume_ = std::max(from_, limit);
+                return true;
+            }
+            const std::size_t start = containing(pos);
+            resume_ = start;
+
+            std::size_t starts[kWindow];
+            starts[kUnderTest] = start;
+            const int before = entries_before(start, starts + 0);
+            for (int i = kUnderTest + 1; i < kWindow; ++i) {
+                starts[i] = end_of(starts[i - 1]);
+                if (starts[i] == npos)
+                    return true;
+                if (starts[i] >= t_.size())
+                    return !eof_;  // fewer than five entries follow: nothing from here on is tested
+            }
+            const std::size_t after = end_of(starts[kWindow - 1]);
+            if (after == npos)
+                return true;
+
+            if (before == kUnderTest && is_hit(text(start), k1_, k2_)) {
+                Window window;
+                for (int i = 0; i < kWindow; ++i)
+                    window[i] = starts[i] < blank_end_ ? kBlank : text(starts[i]);
+                on_hit_(window);
+                from_ = blank_end_ = after;
+                known_.assign(starts + kWindow - kUnderTest, starts + kWindow);
+            } else {
+                known_.assign(starts + kUnderTest - before, starts + kUnderTest + 1);
+                if (known_.size() > static_cast<std::size_t>(kUnderTest))
+                    known_.erase(known_.begin());
+                from_ = starts[kUnderTest + 1];
+            }
+        }
+    }
+
+    // Moves the scan on to the entry at `resume_` (no entry before it holds
+    // a key) and drops the bytes that no later window reaches.
+    void drop_what_is_done()
+    {
+        const std::size_t next = resume_ > from_ ? containing(std::min(resume_, t_.size())) : from_;
+        if (next > from_) {
+            std::size_t starts[kWindow];
+            const int before = entries_before(next, starts);
+            known_.assign(starts + kUnderTest - before, starts + kUnderTest);
+            from_ = next;
+        }
+        const std::size_t drop = known_.empty() ? from_ : known_.front();
+        t_.erase(0, drop);
+        from_ -= drop;
+        blank_end_ = blank_end_ > drop ? blank_end_ - drop : 0;
+        for (std::size_t& k : known_)
+            k -= drop;
+    }
+
+    std::string_view k1_, k2_;
+    std::size_t longest_;
+    const HitFn& on_hit_;
+    std::string t_;
+    bool eof_ = false;
+    std::size_t from_ = 0, blank_end_ = 0, resume_ = 0;
+    std::vector<std::size_t> known_;  // up to four entry starts right before from_, oldest first
+};
+
 }  // namespace
 
-void scan(std::string_view text, std::string_view key1, std::string_view key2,
-          const std::function<void(const Window&)>& on_hit)
+void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
 {
     if (key1.empty() || key2.empty())
         return;  // every entry would hit: the dialog never lets a key be empty
-    const KeyFinder finder(text, key1, key2);
-    const Entries entries(text);
+    Scanner(key1, key2, on_hit).run(read, std::max<std::size_t>(chunk, 1));
+}
 
-    // `from` is an entry start; `known` holds the starts of up to four
-    // entries right before it, newest last (fewer only at the file's start).
-    // Entries before `blank_end` were written in a block and are blanks now.
-    std::size_t from = 0, blank_end = 0;
-    std::vector<std::size_t> known;
-    Window window;
-
-    for (;;) {
-        const std::size_t pos = finder.next(from);
-        if (pos == std::string_view::npos)
-            return;
-        const std::size_t start = entries.containing(from, pos);
-
-        // The window around the entry: starts[4] is the entry itself.
-        std::size_t starts[kWindow];
-        starts[kUnderTest] = start;
-        int before = 0;
-        std::size_t from_known = 0;
-        for (std::size_t x = start; before < kUnderTest; ++before) {
-            if (x > from)
-                x = entries.before(from, x);
-            else if (from_known < known.size())
-                x = known[known.size() - 1 - from_known++];
-            else
-                break;  // the start of the file
-            starts[kUnderTest - 1 - before] = x;
-        }
-        for (int i = kUnderTest + 1; i < kWindow; ++i) {
-            starts[i] = entries.end_of(starts[i - 1]);
-            if (starts[i] >= entries.size())
-                return;  // fewer than five entries follow: no entry from here on is tested
-        }
-
-        if (before == kUnderTest && is_hit(entries.text(start), key1, key2)) {
-            for (int i = 0; i < kWindow; ++i)
-                window[i] = starts[i] < blank_end ? kBlank : entries.text(starts[i]);
-            on_hit(window);
-            from = blank_end = entries.end_of(starts[kWindow - 1]);
-            known.assign(starts + kWindow - kUnderTest, starts + kWindow);
-        } else {
-            known.assign(starts + kUnderTest - before, starts + kUnderTest + 1);
-            if (known.size() > static_cast<std::size_t>(kUnderTest))
-                known.erase(known.begin());
-            from = entries.end_of(start);
-        }
-    }
+void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
+{
+    std::size_t at = 0;
+    scan(
+        [&](char* buf, std::size_t n) {
+            const std::size_t k = std::min(n, text.size() - at);
+            std::memcpy(buf, text.data() + at, k);
+            at += k;
+            return k;
+        },
+        key1, key2, on_hit, chunk);
 }
 
 }  // namespace logscan

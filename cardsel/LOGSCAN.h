@@ -11,8 +11,11 @@
 // then on: it is neither tested again nor written twice.
 //
 // The scan does not step through the entries one by one: it searches the
-// whole text for the keys and works out only the entries around the places
-// where one occurs, which gives the same hits in a fraction of the time.
+// text for the keys in blocks and works out only the entries around the
+// places where one occurs, which gives the same hits in a fraction of the
+// time.  The input streams through a buffer of a few hundred kilobytes, so
+// the bytes are searched while they are still in the processor's cache and
+// a file of any size needs no more memory than that.
 #pragma once
 
 #include <array>
@@ -29,9 +32,20 @@ constexpr int kUnderTest = 4;  // the fifth entry, counted from 0
 // The ten entries of a hit, oldest first; entry kUnderTest is the hit.
 using Window = std::array<std::string_view, kWindow>;
 
-// Calls on_hit for every hit of `text`, in the order of the file; the views
-// point into `text` (or at a blank) and live until the next call.
-void scan(std::string_view text, std::string_view key1, std::string_view key2,
-          const std::function<void(const Window&)>& on_hit);
+using HitFn = std::function<void(const Window&)>;
+// Reads up to n bytes of the input into buf: the count, 0 at its end.
+using ReadFn = std::function<std::size_t(char* buf, std::size_t n)>;
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+// Calls on_hit for every hit of the input, in the order of the file; the
+// views point into the scanner's buffer (or at a blank) and live until
+// on_hit returns.  `chunk` is the size of each read.
+void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit,
+          std::size_t chunk = kChunkBytes);
+
+// The same over a text in memory, read `chunk` bytes at a time.
+void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit,
+          std::size_t chunk = kChunkBytes);
 
 }  // namespace logscan

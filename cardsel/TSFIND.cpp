@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -110,35 +111,6 @@ private:
     char last_ = 0;
 };
 
-// The whole file, as the matcher reads it: a read error ends the input the
-// way the end of the file does.
-bool read_input(const char* name, std::string* text)
-{
-    const int fd = dos::open_read(name);
-    if (fd < 0)
-        return false;
-    try {
-        const std::int64_t size = dos::size(fd);
-        text->clear();
-        text->reserve(size > 0 ? static_cast<std::size_t>(size) : 0);
-        std::size_t got = 0;
-        for (;;) {
-            if (text->size() - got < 65536)
-                text->resize(got + 1048576);
-            const int n = dos::read(fd, text->data() + got, static_cast<unsigned>(text->size() - got));
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        text->resize(got);
-    } catch (const std::bad_alloc&) {
-        dos::close(fd);
-        fail("memory allocation error !!\n");
-    }
-    dos::close(fd);
-    return true;
-}
-
 std::string header_of(const char* name)
 {
     return std::string(kHeaderStart) + name + kHeaderEnd;
@@ -208,26 +180,35 @@ bool is_log_kind(const char* name)
     return false;
 }
 
+// The input streams through the scanner; a read error ends it the way the
+// end of the file does.
 int find_log_data(char* name)
 {
-    static std::string text;  // kept for the next file: one allocation per walk
-    if (!read_input(name, &text))
+    const int fd = dos::open_read(name);
+    if (fd < 0)
         fail("input file open error !!\n");
 
     Report report;
     const std::string header = header_of(name);
     std::string block;
-    logscan::scan(text, log_key_1, log_key_2, [&](const logscan::Window& window) {
-        print_text(window[logscan::kUnderTest]);
-        pc::show_progress();
-        block = header;
-        for (std::string_view entry : window)
-            block += entry;
-        report.append(block);
-    });
+    const auto read = [fd](char* buf, std::size_t n) {
+        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+    };
+    try {
+        logscan::scan(read, log_key_1, log_key_2, [&](const logscan::Window& window) {
+            print_text(window[logscan::kUnderTest]);
+            pc::show_progress();
+            block = header;
+            for (std::string_view entry : window)
+                block += entry;
+            report.append(block);
+        });
+    } catch (const std::bad_alloc&) {
+        fail("memory allocation error !!\n");
+    }
+    dos::close(fd);
     report.close();
-    if (text.capacity() > (std::size_t{64} << 20))
-        std::string().swap(text);
     return 0;
 }
 

@@ -14,52 +14,18 @@
 using namespace std::string_literals;
 
 #include "cardsel/INIT.h"
+#include "cardsel/LOGSCAN.h"
 #include "cardsel/TSFIND.h"
+#include "log_reference.h"
 #include "support.h"
 
 namespace {
 
-std::string header(const std::string& name)
-{
-    return "***\x81\x40logfile = " + name + " ************************* \n";
-}
+std::string header(const std::string& name) { return log_block_header(name); }
 
-// The report after searching `path`, appended to `report`, the way the
-// matcher has always worked: line by line.
-std::string reference(const std::string& path, const std::string& k1, const std::string& k2, std::string report)
+std::string reference(const std::string& path, const char* k1, const char* k2, const std::string& report)
 {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    char buf[10][81];
-    bool more = true;
-    for (auto& b : buf)
-        if (std::fgets(b, sizeof b, in) == nullptr)
-            more = false;
-    while (more) {
-        const int size_n = static_cast<int>(std::max(k1.size(), k2.size()));
-        const int chk_n = static_cast<int>(std::strlen(buf[4])) - size_n;
-        bool hit = false;
-        for (int i = 0; i <= chk_n && !hit; ++i)
-            hit = std::memcmp(buf[4] + i, k1.data(), k1.size()) == 0 ||
-                  std::memcmp(buf[4] + i, k2.data(), k2.size()) == 0;
-        if (hit) {
-            if (!report.empty()) {
-                if (report.back() == '\x1a')
-                    report.pop_back();
-                report += "\r\n";
-            }
-            report += header(path);
-            for (auto& b : buf) {
-                report += b;
-                std::strcpy(b, " ");
-            }
-        }
-        for (int i = 0; i < 9; ++i)
-            std::memcpy(buf[i], buf[i + 1], sizeof buf[i]);
-        if (std::fgets(buf[9], sizeof buf[9], in) == nullptr)
-            more = false;
-    }
-    std::fclose(in);
-    return report;
+    return reference_log_report(path, path, k1, k2, report);
 }
 
 class LogMatcher : public MachineTest {
@@ -95,6 +61,18 @@ protected:
 
     char key1_[43] = "", key2_[43] = "";
 };
+
+// Every hit's window, entries joined by "|", hits by "#".
+std::string windows_of(const std::string& text, const char* k1, const char* k2, std::size_t chunk)
+{
+    std::string out;
+    logscan::scan(text, k1, k2, [&](const logscan::Window& w) {
+        for (std::string_view e : w)
+            out.append(e).append("|");
+        out += "#";
+    }, chunk);
+    return out;
+}
 
 std::string numbered_lines(int n, const std::vector<int>& with_key, const std::string& key = "KEY")
 {
@@ -205,6 +183,11 @@ TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
         const auto& k = keys[round % 4];
         SCOPED_TRACE(round);
         expect_like_reference(log, k[0], k[1], round % 3 == 0 ? "" : round % 3 == 1 ? "x\x1a" : "y");
+        // The input streams through the scanner's buffer: any read size
+        // gives the same blocks as reading the file at once.
+        const std::string whole = windows_of(log, k[0], k[1], log.size() + 1);
+        for (std::size_t chunk : {1, 3, 80, 81, 500})
+            EXPECT_EQ(windows_of(log, k[0], k[1], chunk), whole) << "chunk " << chunk;
         if (HasFailure())
             return;
     }

@@ -13,6 +13,7 @@
 #include "cards_fixture.h"
 #include "console/CGETCH.h"
 #include "platform/dos.h"
+#include "log_reference.h"
 #include "support.h"
 
 namespace {
@@ -25,10 +26,7 @@ std::string hit_log(const std::string& key)
     return text;
 }
 
-std::string header(const std::string& name)
-{
-    return "***\x81\x40logfile = " + name + " ************************* \n";
-}
+std::string header(const std::string& name) { return log_block_header(name); }
 
 class LogSearch : public MachineTest {
 protected:

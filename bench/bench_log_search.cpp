@@ -1,0 +1,249 @@
+// The log search over about 1 GB of log files (16 files of 64 MB, in the page
+// cache), walk, matcher and screen progress included, against grep over the
+// same files in the same iterations:
+//
+//  - two rare keys, against `LC_ALL=C grep -F -c -e K1 -e K2 FILES`;
+//  - one frequent key (a hit every hundred lines), the report written,
+//    against `LC_ALL=C grep -F -B4 -A5 -e K FILES > file`.
+//
+// Before timing, the reports of both searches are checked byte for byte
+// against the line-by-line reading of the matcher; a difference aborts.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cardsel/INIT.h"
+#include "cardsel/TSFIND.h"
+#include "platform/dirsearch.h"
+#include "platform/dos.h"
+#include "platform/keybios.h"
+#include "unit/log_reference.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFiles = 16;
+constexpr std::size_t kFileBytes = std::size_t{64} << 20;
+const char kRare1[] = "FATAL-Q9X";
+const char kRare2[] = "PANIC#Z42";
+const char kFrequent[] = "RETRYING";
+const char kPlaceholder[] = "$$$$$$$";
+
+std::string data_dir, report_path;
+
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "bench_log_search: %s\n", why.c_str());
+    std::abort();
+}
+
+// Log lines of 60 to 140 bytes; every hundredth holds the frequent key, one
+// in about 200,000 one of the rare keys.
+void write_logs()
+{
+    unsigned long long seed = 88172645463325252ull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    static const char* const words[] = {"request", "worker", "cache", "served", "timeout", "queue", "db",
+                                        "ok", "GET", "/api/v1/items", "latency", "user"};
+    for (int f = 0; f < kFiles; ++f) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/app%02d.log", data_dir.c_str(), f);
+        std::string text;
+        text.reserve(kFileBytes + 256);
+        for (long line = 0; text.size() < kFileBytes; ++line) {
+            char head[64];
+            std::snprintf(head, sizeof head, "2026-12-20 07:%02ld:%02ld.%03ld [%ld] ", line / 60000 % 60,
+                          line / 1000 % 60, line % 1000, static_cast<long>(next() % 64));
+            text += head;
+            if (line % 100 == 37)
+                text += std::string(kFrequent) + " ";
+            const unsigned long long r = next();
+            if (r % 200000 == 1)
+                text += std::string(kRare1) + " ";
+            else if (r % 200000 == 2)
+                text += std::string(kRare2) + " ";
+            const int n = 4 + static_cast<int>(next() % 10);
+            for (int w = 0; w < n; ++w) {
+                text += words[next() % 12];
+                text += ' ';
+            }
+            text += "id=" + std::to_string(next() % 1000000) + "\r\n";
+        }
+        std::FILE* out = std::fopen(name, "wb");
+        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+            fail(std::string("cannot write ") + name);
+    }
+}
+
+std::vector<std::string> log_files()
+{
+    std::vector<std::string> names;
+    dos::find_t found;
+    for (int state = dos::findfirst((data_dir + "\\*.*").c_str(), &found); state == 0; state = dos::findnext(&found))
+        names.push_back(found.name);
+    return names;
+}
+
+// One log search as the dialog starts it, into a fresh report.
+void search(const char* k1, const char* k2)
+{
+    std::filesystem::remove(report_path);
+    std::snprintf(log_key_1, 43, "%s", k1);
+    std::snprintf(log_key_2, 43, "%s", k2);
+    std::snprintf(in_path, sizeof in_path, "%s", data_dir.c_str());
+    std::snprintf(otfile_name, sizeof otfile_name, "%s", report_path.c_str());
+    if (tsfind() != 0)
+        fail("the walk could not enter " + data_dir);
+}
+
+void check_against_reference(const char* k1, const char* k2)
+{
+    search(k1, k2);
+    std::string expected;
+    for (const std::string& name : log_files()) {
+        std::string full = "A:" + data_dir + "\\" + name;
+        for (char& c : full)
+            if (c == '/')
+                c = '\\';
+        expected = reference_log_report(data_dir + "/" + name, full, k1, k2, expected);
+    }
+    std::FILE* in = std::fopen(report_path.c_str(), "rb");
+    std::string got;
+    if (in != nullptr) {
+        char buf[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+            got.append(buf, n);
+        std::fclose(in);
+    }
+    if (got != expected)
+        fail(std::string("the report for ") + k1 + " differs from the line-by-line reading (" +
+             std::to_string(got.size()) + " bytes against " + std::to_string(expected.size()) + ")");
+    std::fprintf(stderr, "report for %s / %s: %zu bytes, as the line-by-line reading\n", k1, k2, got.size());
+}
+
+// Runs grep with LC_ALL=C over the log files, its output into `out`.
+double grep_seconds(std::vector<std::string> args, const char* out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), "grep");
+    for (const std::string& name : log_files())
+        args.push_back(data_dir + "/" + name);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    const double begin = now_seconds();
+    pid_t pid;
+    if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), env.data()) != 0)
+        fail("cannot start grep");
+    int status;
+    waitpid(pid, &status, 0);
+    const double end = now_seconds();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        fail("grep failed");
+    return end - begin;
+}
+
+void report_ratio(benchmark::State& state, double ours, double grep, const char* name)
+{
+    const double n = static_cast<double>(state.iterations());
+    state.counters[std::string(name) + "_ms"] = grep / n * 1e3;
+    state.counters[std::string("search_per_") + name] = ours / grep;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles *
+                            static_cast<std::int64_t>(kFileBytes));
+}
+
+void BM_RareKeysAgainstGrepCount(benchmark::State& state)
+{
+    // Into a file: with its output on /dev/null grep stops at the first hit.
+    const std::string grep_out = report_path + ".grep";
+    double ours = 0, grep = 0;
+    for (auto _ : state) {
+        const double begin = now_seconds();
+        search(kRare1, kRare2);
+        const double t = now_seconds() - begin;
+        state.SetIterationTime(t);
+        ours += t;
+        grep += grep_seconds({"-F", "-c", "-e", kRare1, "-e", kRare2}, grep_out.c_str());
+    }
+    report_ratio(state, ours, grep, "grep");
+}
+BENCHMARK(BM_RareKeysAgainstGrepCount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FrequentKeyAgainstGrepContext(benchmark::State& state)
+{
+    const std::string grep_out = report_path + ".grep";
+    double ours = 0, grep = 0;
+    for (auto _ : state) {
+        const double begin = now_seconds();
+        search(kFrequent, kPlaceholder);
+        const double t = now_seconds() - begin;
+        state.SetIterationTime(t);
+        ours += t;
+        grep += grep_seconds({"-F", "-B4", "-A5", "-e", kFrequent}, grep_out.c_str());
+    }
+    std::filesystem::remove(grep_out);
+    report_ratio(state, ours, grep, "grep_context");
+}
+BENCHMARK(BM_FrequentKeyAgainstGrepContext)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    char tmpl[] = "/tmp/bench_log_search.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr)
+        fail("cannot make a temporary directory");
+    const std::string top = tmpl;
+    data_dir = top + "/logs";
+    report_path = top + "/report.doc";
+    std::filesystem::create_directory(data_dir);
+    std::filesystem::current_path(top);
+    pc::kb_set_idle([] { fail("the search waited for a key"); });
+
+    init_first();
+    std::snprintf(ot_path, PATH_BYTES, "%s", dos::current_directory().c_str());
+    write_logs();
+    check_against_reference(kRare1, kRare2);
+    check_against_reference(kFrequent, kPlaceholder);
+    grep_seconds({"-F", "-c", "-e", kRare1}, "/dev/null");  // into the page cache
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(top);
+    return 0;
+}
