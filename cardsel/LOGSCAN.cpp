@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace logscan {
@@ -17,43 +18,102 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // Where the next occurrence of either key starts in [from, limit); npos
 // when there is none.  The block search compares the first and the last
-// byte of both keys against sixteen positions at a time and checks the few
+// byte of both keys against 16 or 32 positions at a time and checks the few
 // positions where both agree.  Every occurrence found lies wholly in `t`:
 // the caller keeps `limit` at most t.size() - longest + 1.
-std::size_t find_either(std::string_view t, std::string_view k1, std::string_view k2, std::size_t from,
-                        std::size_t limit)
-{
-    const auto starts_here = [&](std::size_t pos) {
+struct Keys {
+    std::string_view k1, k2;
+    std::size_t longest;
+
+    bool start_at(std::string_view t, std::size_t pos) const
+    {
         return t.compare(pos, k1.size(), k1) == 0 || t.compare(pos, k2.size(), k2) == 0;
-    };
-    const std::size_t longest = std::max(k1.size(), k2.size());
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i f1 = _mm_set1_epi8(k1.front()), l1 = _mm_set1_epi8(k1.back());
-    const __m128i f2 = _mm_set1_epi8(k2.front()), l2 = _mm_set1_epi8(k2.back());
+    }
+};
+
+// Checks the candidate positions of one block, given as bits from `base`.
+inline std::size_t first_of(std::string_view t, const Keys& keys, std::size_t base, unsigned bits,
+                            std::size_t limit, bool* past)
+{
+    while (bits != 0) {
+        const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (pos >= limit) {
+            *past = true;
+            return npos;
+        }
+        if (keys.start_at(t, pos))
+            return pos;
+        bits &= bits - 1;
+    }
+    return npos;
+}
+
+std::size_t find_tail(std::string_view t, const Keys& keys, std::size_t i, std::size_t limit)
+{
+    for (; i < limit; ++i)
+        if (keys.start_at(t, i))
+            return i;
+    return npos;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t find_avx2(std::string_view t, const Keys& keys, std::size_t i,
+                                                       std::size_t limit)
+{
+    const __m256i f1 = _mm256_set1_epi8(keys.k1.front()), l1 = _mm256_set1_epi8(keys.k1.back());
+    const __m256i f2 = _mm256_set1_epi8(keys.k2.front()), l2 = _mm256_set1_epi8(keys.k2.back());
     const char* p = t.data();
-    const std::size_t o1 = k1.size() - 1, o2 = k2.size() - 1;
-    for (; i < limit && i + longest + 16 <= t.size(); i += 16) {
+    const std::size_t o1 = keys.k1.size() - 1, o2 = keys.k2.size() - 1;
+    for (; i < limit && i + keys.longest + 32 <= t.size(); i += 32) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i e1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + o1));
+        const __m256i e2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + o2));
+        const __m256i m =
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at, f1), _mm256_cmpeq_epi8(e1, l1)),
+                            _mm256_and_si256(_mm256_cmpeq_epi8(at, f2), _mm256_cmpeq_epi8(e2, l2)));
+        if (const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(m))) {
+            bool past = false;
+            const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
+            if (pos != npos || past)
+                return pos;
+        }
+    }
+    return find_tail(t, keys, i, limit);
+}
+
+std::size_t find_sse2(std::string_view t, const Keys& keys, std::size_t i, std::size_t limit)
+{
+    const __m128i f1 = _mm_set1_epi8(keys.k1.front()), l1 = _mm_set1_epi8(keys.k1.back());
+    const __m128i f2 = _mm_set1_epi8(keys.k2.front()), l2 = _mm_set1_epi8(keys.k2.back());
+    const char* p = t.data();
+    const std::size_t o1 = keys.k1.size() - 1, o2 = keys.k2.size() - 1;
+    for (; i < limit && i + keys.longest + 16 <= t.size(); i += 16) {
         const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o1));
         const __m128i e2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o2));
         const __m128i m = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(at, f1), _mm_cmpeq_epi8(e1, l1)),
                                        _mm_and_si128(_mm_cmpeq_epi8(at, f2), _mm_cmpeq_epi8(e2, l2)));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
-        while (bits != 0) {
-            const std::size_t pos = i + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (pos >= limit)
-                return npos;
-            if (starts_here(pos))
+        if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m))) {
+            bool past = false;
+            const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
+            if (pos != npos || past)
                 return pos;
-            bits &= bits - 1;
         }
     }
+    return find_tail(t, keys, i, limit);
+}
 #endif
-    for (; i < limit; ++i)
-        if (starts_here(i))
-            return i;
-    return npos;
+
+std::size_t find_either(std::string_view t, std::string_view k1, std::string_view k2, std::size_t from,
+                        std::size_t limit)
+{
+    const Keys keys{k1, k2, std::max(k1.size(), k2.size())};
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? find_avx2(t, keys, from, limit) : find_sse2(t, keys, from, limit);
+#else
+    return find_tail(t, keys, from, limit);
+#endif
 }
 
 bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
@@ -66,6 +126,41 @@ bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
             return true;
     return false;
 }
+
+// The bytes read and not yet done with.  Unlike a string it does not clear
+// the room it adds for a read, which would cost as much as the read.
+class Buffer {
+public:
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t i) const { return bytes_[i]; }
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+    // Room for n more bytes after the data.
+    char* room(std::size_t n)
+    {
+        if (size_ + n > capacity_) {
+            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+            std::unique_ptr<char[]> bigger(new char[capacity]);
+            if (size_ > 0)
+                std::memcpy(bigger.get(), bytes_.get(), size_);
+            bytes_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+        return bytes_.get() + size_;
+    }
+    void grow(std::size_t n) { size_ += n; }
+    void drop_front(std::size_t n)
+    {
+        std::memmove(bytes_.get(), bytes_.get() + n, size_ - n);
+        size_ -= n;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
 
 // The scan over the buffered part of the input.  Offsets are into `t_`;
 // every question about entries comes with `from_`, an entry start at or
@@ -82,10 +177,8 @@ public:
     void run(const ReadFn& read, std::size_t chunk)
     {
         for (;;) {
-            const std::size_t had = t_.size();
-            t_.resize(had + chunk);
-            const std::size_t got = read(t_.data() + had, chunk);
-            t_.resize(had + got);
+            const std::size_t got = read(t_.room(chunk), chunk);
+            t_.grow(got);
             eof_ = got == 0;
             if (!scan_buffer() || eof_)
                 return;
@@ -202,7 +295,7 @@ private:
             from_ = next;
         }
         const std::size_t drop = known_.empty() ? from_ : known_.front();
-        t_.erase(0, drop);
+        t_.drop_front(drop);
         from_ -= drop;
         blank_end_ = blank_end_ > drop ? blank_end_ - drop : 0;
         for (std::size_t& k : known_)
@@ -212,7 +305,7 @@ private:
     std::string_view k1_, k2_;
     std::size_t longest_;
     const HitFn& on_hit_;
-    std::string t_;
+    Buffer t_;
     bool eof_ = false;
     std::size_t from_ = 0, blank_end_ = 0, resume_ = 0;
     std::vector<std::size_t> known_;  // up to four entry starts right before from_, oldest first
