@@ -40,17 +40,6 @@ void take_terminal_back()
     host::resume();
 }
 
-void write_terminal(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0)
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EINTR)
-            return;
-    }
-}
-
 // A message of the interpreter, given in UTF-8 with Shift-JIS pieces
 // already converted.
 void say(const std::string& utf8_text)

@@ -12,9 +12,8 @@
 #include "platform/sjis.h"
 
 namespace pc {
-namespace {
 
-void put(std::string_view bytes)
+void write_terminal(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -24,6 +23,10 @@ void put(std::string_view bytes)
             return;
     }
 }
+
+namespace {
+
+void put(std::string_view bytes) { write_terminal(bytes); }
 
 bool read_whole(const std::string& sjis_name, std::string* text)
 {

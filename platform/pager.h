@@ -3,8 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pc {
+
+// Writes bytes to the terminal on standard output, all of them unless it is
+// gone.
+void write_terminal(std::string_view bytes);
 
 // Shows the file named by the DOS path `sjis_name` on standard output.  On a
 // terminal it stops after each screenful with a prompt and goes on at a key
