@@ -104,13 +104,23 @@ std::size_t find_sse2(std::string_view t, const Keys& keys, std::size_t i, std::
 }
 #endif
 
+bool widest_is_32()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool use_32 = widest_is_32();
+
 std::size_t find_either(std::string_view t, std::string_view k1, std::string_view k2, std::size_t from,
                         std::size_t limit)
 {
     const Keys keys{k1, k2, std::max(k1.size(), k2.size())};
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? find_avx2(t, keys, from, limit) : find_sse2(t, keys, from, limit);
+    return use_32 ? find_avx2(t, keys, from, limit) : find_sse2(t, keys, from, limit);
 #else
     return find_tail(t, keys, from, limit);
 #endif
@@ -312,6 +322,8 @@ private:
 };
 
 }  // namespace
+
+void set_block_width(int positions) { use_32 = positions != 16 && widest_is_32(); }
 
 void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
 {

@@ -44,6 +44,10 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);
 
+// The block search compares 32 positions at a time where the processor can,
+// else 16; tests ask for 16 to check that road too.  0: the widest there is.
+void set_block_width(int positions);
+
 // The same over a text in memory, read `chunk` bytes at a time.
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);

@@ -188,6 +188,9 @@ TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
         const std::string whole = windows_of(log, k[0], k[1], log.size() + 1);
         for (std::size_t chunk : {1, 3, 80, 81, 500})
             EXPECT_EQ(windows_of(log, k[0], k[1], chunk), whole) << "chunk " << chunk;
+        logscan::set_block_width(16);
+        EXPECT_EQ(windows_of(log, k[0], k[1], log.size() + 1), whole) << "16 positions at a time";
+        logscan::set_block_width(0);
         if (HasFailure())
             return;
     }
