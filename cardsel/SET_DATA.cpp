@@ -78,19 +78,19 @@ c_data* get_net_config_data()
         flash_datas(field, CARD);
 
         switch (result) {
-        case LN_PREVIOUS:
+        case ED98_PREVIOUS:
             field = field == 0 ? FIELDS - 1 : field - 1;
             break;
-        case LN_NEXT:
+        case ED98_NEXT:
             field = field == FIELDS - 1 ? 0 : field + 1;
             break;
-        case LN_JUMP:
+        case ED98_JUMP:
             field = fields[field].tab;
             break;
-        case LN_EXIT:
+        case ED98_EXIT:
             status = MODE_EXIT;
             return CARD;
-        case LN_STORE:
+        case ED98_STORE:
             store();
             status = MODE_STANDARD;
             return CARD;

@@ -190,6 +190,24 @@ TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
     EXPECT_EQ(screen_row(11).substr(20, 16), "     fghijkl    ");
 }
 
+// A field without room takes nothing and writes nothing past its one
+// guide cell, whatever length the caller gave.
+TEST_F(LineEditor, AFieldWithoutRoomTakesNoTyping)
+{
+    for (int length : {0, -1}) {
+        pc::text_screen().clear();
+        type("abc漢");
+        press({KEY_RIGHT, KEY_ENTER});
+        EXPECT_EQ(edit("", length), ED98_NEXT) << length;
+        EXPECT_STREQ(field, "") << length;
+        EXPECT_EQ(screen_row(11), std::string(80, ' ')) << length;
+    }
+    type("xy");
+    press({KEY_RIGHT, KEY_ENTER});
+    edit("kept", 0);
+    EXPECT_STREQ(field, "kept");
+}
+
 TEST_F(LineEditor, TheCursorStopsOnTheCellAfterTheField)
 {
     type("12345678");
