@@ -180,6 +180,45 @@ TEST_F(LineEditor, DoubleByteEditing)
     }
 }
 
+// What a terminal shows of row y from column x: a character only where
+// both its halves stand paired, a blank for a broken half.
+std::string shown(int x, int y, int n)
+{
+    const pc::TextScreen& s = pc::text_screen();
+    std::string out;
+    for (int c = x; c < x + n; ++c) {
+        const pc::Cell& cell = s.at(c, y);
+        if (cell.half == pc::Half::lead && c < pc::kColumns && s.at(c + 1, y).half == pc::Half::trail) {
+            out += static_cast<char>(cell.byte);
+            out += static_cast<char>(s.at(++c, y).byte);
+        } else {
+            out += cell.half == pc::Half::single ? static_cast<char>(cell.byte) : ' ';
+        }
+    }
+    return out;
+}
+
+// Overtyping shifts which cells pair up; after every key the screen shows
+// what the field holds.
+TEST_F(LineEditor, TheScreenFollowsTheFieldKeyByKey)
+{
+    const struct {
+        const char* typed;
+        const char* screen;
+    } steps[] = {
+        {"", "よう     "},
+        {"a", "a う     "},
+        {"aか", "aか      "},
+        {"aかき", "aかき    "},
+        {"aかきx", "aかきx   "},
+    };
+    for (const auto& step : steps) {
+        type(step.typed);
+        EXPECT_THROW(edit("よう"), KeysRanOut);
+        EXPECT_EQ(shown(21, 11, 9), step.screen) << step.typed;
+    }
+}
+
 TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
 {
     type("XY");
