@@ -123,9 +123,12 @@ TEST_F(Startup, FromTheBannerToTheEnd)
     EXPECT_STREQ(OLD_NO5, "0000001");
 }
 
+// 9, 15 and 16 are not modes of the program, and 12 ends it in the loop
+// rather than through a handler; each of them, and any value past the
+// table, starts over.
 TEST_F(Startup, ModesWithoutAHandlerStartOver)
 {
-    for (short mode : {3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 99}) {
+    for (short mode : {9, 12, 15, 16, 18, 99, -1}) {
         current_mode = mode;
         EXPECT_EQ(do_action(), MODE_START) << mode;
     }
