@@ -626,6 +626,18 @@ TEST_P(CardselE2E, LocaleWithoutUtf8IsRefusedAndTheTerminalUntouched)
     EXPECT_EQ(deck(), original_);
 }
 
+// A session cleans up after itself: no server socket is left behind.
+TEST(TmuxSession, LeavesNoSocketBehind)
+{
+    fs::path socket;
+    {
+        Tmux session(SessionOptions{Widths::narrow, 80, 25, fs::temp_directory_path(), "exec sleep 1000", {}});
+        socket = session.socket_path();
+        EXPECT_TRUE(fs::exists(socket)) << socket;
+    }
+    EXPECT_FALSE(fs::exists(socket)) << socket;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, CardselE2E, ::testing::Values(Widths::narrow, Widths::wide),
                          [](const ::testing::TestParamInfo<Widths>& info) {
                              return std::string(to_string(info.param));
