@@ -394,9 +394,14 @@ void close()
     State& s = state();
     if (!s.open)
         return;
-    s.open = false;
-    if (!s.suspended)
+    // The screen's last state is shown first: the program's own last words
+    // (the final clear at the end) must reach a terminal that has no
+    // alternate screen to take them away with.
+    if (!s.suspended) {
+        present();
         give_back_terminal();
+    }
+    s.open = false;
     s.suspended = false;
 }
 

@@ -571,6 +571,22 @@ TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)
     EXPECT_EQ(deck(), original_);
 }
 
+// The Linux console has no alternate screen: what the program leaves on the
+// terminal stays there, so the banner must be cleared away when it ends.
+TEST_P(CardselE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
+{
+    start_wrapped("env TERM=linux");
+    to_card_one();
+    tmux_->keys({"F6"});
+    wait_for_banner();
+    tmux_->keys({"Space"});
+    Screen after = wait_for_wrapper_end();
+    EXPECT_EQ(reported_status(after), 1) << noted(after);
+    EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
+    for (const char* left : {"ＱＵＩＬＶＡＲ", "VER 1.4", "─", "│"})
+        EXPECT_FALSE(after.contains(left)) << left << noted(after);
+}
+
 TEST_P(CardselE2E, TerminalSmallerThan80x24IsRefusedAndAResizeRedraws)
 {
     start_wrapped("", 60, 20);
