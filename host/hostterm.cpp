@@ -251,10 +251,33 @@ void handle_resize()
     present();
 }
 
+// After a stop the shell has had the terminal: its modes and screen may be
+// anything, so the terminal is taken afresh and the screen drawn whole.
+void take_terminal_again()
+{
+    take_terminal();
+    fit_to_size();
+    present();
+}
+
+// A stop from outside gives the terminal back to the shell for as long as
+// the program is stopped.
+void stop_and_continue()
+{
+    give_back_terminal();
+    stop_now();
+    take_continued();
+    take_terminal_again();
+}
+
 void take_signals()
 {
     if (const int sig = ending_signal())
         end_by_signal(sig);
+    if (take_stop_request())
+        stop_and_continue();
+    else if (take_continued())
+        take_terminal_again();  // stopped by a SIGSTOP, which cannot be caught
     if (take_resize())
         handle_resize();
 }

@@ -631,6 +631,40 @@ TEST_P(CardselE2E, SignalsRestoreTheTerminalAndChangeNoCard)
     }
 }
 
+// A stop from outside (SIGTSTP) gives the terminal back to the shell while
+// the program is stopped; fg takes it again and redraws the card.  The
+// program runs under an interactive shell, as job control needs.
+TEST_P(CardselE2E, AStopGivesTheTerminalBackAndContinuingRedraws)
+{
+    start("PS1='$ ' exec sh -i");
+    tmux_->wait_for_text("$");
+    tmux_->type(quoted(CARDSEL_BINARY));
+    tmux_->keys({"Enter"});
+    to_card_one();
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    Screen stopped = tmux_->wait_for("the shell after the stop", [this](const Screen& s) {
+        return !tmux_->alternate_screen() && s.contains("Stopped");
+    });
+    EXPECT_EQ(tmux_->line_modes(), "icanon echo") << noted(stopped);
+
+    tmux_->type("fg");
+    tmux_->keys({"Enter"});
+    Screen redrawn = tmux_->wait_for("the card redrawn", [this](const Screen& s) {
+        return tmux_->alternate_screen() && s.text(3, 7, 7) == "0000001" &&
+               s.row(2) == drawn(kFrameTop, widths());
+    });
+    expect_card_frame(redrawn, kStandardLabels);
+    EXPECT_TRUE(at(redrawn, 3, 25, "最初のカードα"));
+    EXPECT_EQ(tmux_->line_modes(), "-icanon -echo");
+
+    tmux_->type("2");
+    EXPECT_TRUE(at(wait_for_card("0000003"), 3, 25, "Third card"));
+    EXPECT_EQ(deck(), original_);
+}
+
 TEST_P(CardselE2E, LocaleWithoutUtf8IsRefusedAndTheTerminalUntouched)
 {
     start_wrapped("env LANG=C LC_ALL=C");

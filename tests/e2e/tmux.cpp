@@ -197,6 +197,28 @@ int Tmux::cursor_column() const
     return std::stoi(format("#{cursor_x}")) + 1;
 }
 
+bool Tmux::alternate_screen() const
+{
+    return format("#{alternate_on}") == "1";
+}
+
+std::string Tmux::line_modes() const
+{
+    const ProcessResult r = run_process({"stty", "-a", "-F", format("#{pane_tty}")}, env_);
+    std::string modes, word;
+    for (char c : r.output + " ") {
+        if (c != ' ' && c != ';' && c != '\n') {
+            word += c;
+            continue;
+        }
+        for (const char* name : {"icanon", "-icanon", "echo", "-echo"})
+            if (word == name)
+                modes += (modes.empty() ? "" : " ") + word;
+        word.clear();
+    }
+    return modes;
+}
+
 int Tmux::pane_pid() const
 {
     return std::stoi(format("#{pane_pid}"));

@@ -62,6 +62,12 @@ public:
     // The cursor's column, counted from 1.
     int cursor_column() const;
 
+    // Whether the pane shows its alternate screen.
+    bool alternate_screen() const;
+    // The input modes of the pane's terminal that a program in raw mode
+    // turns off, as stty names them: "icanon echo" when they are on.
+    std::string line_modes() const;
+
     // The pid of the pane's first process (the command's shell).
     int pane_pid() const;
     // The pid of the process running `binary` in the pane; 0 when none does.
