@@ -133,12 +133,7 @@ void give_back_terminal()
 [[noreturn]] void end_by_signal(int sig)
 {
     close();
-    ::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
+    raise_default(sig);
     std::_Exit(128 + sig);
 }
 

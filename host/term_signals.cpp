@@ -152,13 +152,18 @@ bool take_continued()
 // drops the signal, and the program simply goes on.
 void stop_now()
 {
-    ::signal(SIGTSTP, SIG_DFL);
+    raise_default(SIGTSTP);
+    install(SIGTSTP, on_stop_signal);
+}
+
+void raise_default(int sig)
+{
+    ::signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, sig);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGTSTP);
-    install(SIGTSTP, on_stop_signal);
+    ::raise(sig);
 }
 
 void prepare_crash_restore(const std::string& bytes, const termios& modes)

@@ -39,6 +39,9 @@ bool take_stop_request();
 bool take_continued();
 // Stops the program as SIGTSTP would have, and returns once it is continued.
 void stop_now();
+// Delivers `sig` to the program with its default action, as if no handler
+// had been installed.
+void raise_default(int sig);
 
 // Keeps the bytes and modes that give the terminal back, for the crash
 // handler; called while it is still safe to copy them.

@@ -305,6 +305,16 @@ protected:
             EXPECT_TRUE(s.row_reverse(row)) << "row " << row << noted(s);
     }
 
+    // f6 on a card, the banner and a key: the end, and what the wrapper
+    // printed after it.
+    Screen quit_from_a_card()
+    {
+        tmux_->keys({"F6"});
+        wait_for_banner();
+        tmux_->keys({"Space"});
+        return wait_for_wrapper_end();
+    }
+
     // What the wrapper printed after the program ended.
     Screen wait_for_wrapper_end()
     {
@@ -551,10 +561,7 @@ TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)
 {
     start_wrapped();
     to_card_one();
-    tmux_->keys({"F6"});
-    wait_for_banner();
-    tmux_->keys({"Space"});
-    Screen after = wait_for_wrapper_end();
+    Screen after = quit_from_a_card();
     EXPECT_EQ(reported_status(after), 1) << noted(after);
     expect_terminal_restored(after);
 
@@ -577,10 +584,7 @@ TEST_P(CardselE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
 {
     start_wrapped("env TERM=linux");
     to_card_one();
-    tmux_->keys({"F6"});
-    wait_for_banner();
-    tmux_->keys({"Space"});
-    Screen after = wait_for_wrapper_end();
+    Screen after = quit_from_a_card();
     EXPECT_EQ(reported_status(after), 1) << noted(after);
     EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
     for (const char* left : {"ＱＵＩＬＶＡＲ", "VER 1.4", "─", "│"})
