@@ -188,19 +188,18 @@ TEST_F(CardStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
     EXPECT_EQ(current_card(), record_bytes(shown));
 }
 
-TEST_F(CardStore, AShortLastRecordCountsAsRead)
+// A record cut short at the end of the file is what is left of a damaged
+// file: it is no card, and must not be read over the card shown before.
+TEST_F(CardStore, AShortLastRecordIsNoCard)
 {
     std::string bytes = deck_bytes(deck(2));
     const std::string third = record_bytes(card(3, "cut short"));
     write_file(kFile, bytes + third.substr(0, 100));
-    *CARD = blank_record(1);
+    *CARD = card(3, "shown before");
     set_aaa("0000003");
-    EXPECT_EQ(read_card_data(), 100);
-    EXPECT_EQ(MSG_CODE, 0);
-    c_data expected = blank_record(1);  // what CARD held before the read
-    std::memcpy(&expected, third.data(), 100);
-    terminate_fields(&expected);
-    EXPECT_EQ(current_card(), record_bytes(expected));
+    read_card_data();
+    EXPECT_EQ(MSG_CODE, 4);
+    EXPECT_EQ(current_card(), record_bytes(blank_record(3)));
 }
 
 // --- Positioning ---------------------------------------------------------
@@ -498,24 +497,17 @@ struct ScanCase {
     c_data last;  // CARD afterwards
 };
 
-c_data over(c_data record, const char* bytes, std::size_t n)
-{
-    std::memcpy(&record, bytes, n);
-    return record;
-}
-
 TEST_F(CardStore, TheScanTakesTheHighestNumberOfAnyRecord)
 {
     const std::vector<c_data> odd = odd_numbers();
     c_data zero{};
     const ScanCase cases[] = {
         {"odd numbers", deck_bytes(odd), 50, "0000050", odd.back()},
-        // A short last record of two bytes lands over the record before it:
-        // "99" over "0000002".
-        {"short last record", deck_bytes(odd) + "99", 9900002, "9900002", over(odd.back(), "99", 2)},
+        // A short last record is no card, whatever number its bytes begin with.
+        {"short last record", deck_bytes(odd) + "0000999", 50, "0000050", odd.back()},
         {"no numbers", deck_bytes({numbered("abc", 3), numbered("-000007", 7)}), 0, "0000000",
          numbered("-000007", 7)},
-        {"only a short record", "123", 123, "0000123", over(zero, "123", 3)},
+        {"only a short record", "0000123", 0, "0000000", zero},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,20 +520,19 @@ TEST_F(CardStore, TheScanTakesTheHighestNumberOfAnyRecord)
     }
 }
 
-// The reference: one read of 660 bytes into CARD after another, as the scan
-// is defined.
+// The reference: one read of a whole record into a cleared CARD after
+// another; a short last record is no card.
 struct Scanned {
     std::int32_t highest;
     std::string card;
 };
 
-Scanned scan_record_by_record(const std::string& bytes, const c_data& start)
+Scanned scan_record_by_record(const std::string& bytes)
 {
-    c_data buffer = start;
+    c_data buffer{};
     std::int32_t highest = 0;
-    for (std::size_t pos = 0; pos < bytes.size(); pos += CARD_SIZE) {
-        const std::size_t n = std::min(CARD_SIZE, bytes.size() - pos);
-        std::memcpy(&buffer, bytes.data() + pos, n);
+    for (std::size_t pos = 0; pos + CARD_SIZE <= bytes.size(); pos += CARD_SIZE) {
+        std::memcpy(&buffer, bytes.data() + pos, CARD_SIZE);
         highest = std::max(highest, card_number(buffer.CARD_NO));
     }
     return {highest, record_bytes(buffer)};
@@ -561,9 +552,8 @@ TEST_F(CardStore, TheScanAgreesWithAReadOfOneRecordAfterAnother)
         bytes.resize(size);
         write_file(kFile, bytes);
         use_card_file(kFile);
-        const c_data start = card(77, "held before");
-        *CARD = start;
-        const Scanned expected = scan_record_by_record(bytes, start);
+        *CARD = card(77, "held before");
+        const Scanned expected = scan_record_by_record(bytes);
         scan();
         EXPECT_EQ(MAX_CARD_NO, expected.highest);
         EXPECT_EQ(current_card(), expected.card);
