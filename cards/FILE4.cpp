@@ -79,10 +79,8 @@ bool seek_place(int fd, std::int64_t number)
 // whole, valid records only.  False when a write failed.
 bool fill_places(int fd, std::int64_t first, std::int64_t last)
 {
-    c_data filler{};
-    blank_card(&filler);
     for (std::int64_t i = first; i <= last; ++i) {
-        write_card_number(filler.CARD_NO, sizeof filler.CARD_NO, static_cast<long>(i));
+        const c_data filler = blank_card_numbered(static_cast<long>(i));
         if (!seek_place(fd, i) || !write_record(fd, &filler))
             return false;
     }

@@ -10,16 +10,7 @@
 #include "cardsel/MSGOUT.h"
 
 // A blank card numbered n, as the store writes one.
-inline c_data blank_record(long n)
-{
-    c_data card;
-    std::memset(&card, 0, sizeof card);
-    char number[24];
-    std::snprintf(number, sizeof number, "%07ld", n);
-    std::memcpy(card.CARD_NO, number, 7);
-    blank_card(&card);
-    return card;
-}
+inline c_data blank_record(long n) { return blank_card_numbered(n); }
 
 inline void set_text(char* field, std::size_t width, const char* text)
 {
