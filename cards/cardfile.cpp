@@ -75,11 +75,13 @@ bool write_record(int fd, const c_data* card)
     return dos::write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE) && dos::commit(fd) == 0;
 }
 
+// The lock is taken here as well, so that a store of one record is safe
+// by itself; a handle that holds the lock already simply keeps it.
 bool put_record(int fd, const c_data* card)
 {
     const std::int64_t at = dos::position(fd);
     store_undo undo;
-    if (at < 0 || !keep_for_undo(fd, at, CARD_SIZE, &undo) || dos::seek(fd, at) != at)
+    if (at < 0 || !lock_card_file(fd) || !keep_for_undo(fd, at, CARD_SIZE, &undo) || dos::seek(fd, at) != at)
         return false;
     if (write_record(fd, card))
         return true;

@@ -45,9 +45,9 @@ bool lock_card_file(int fd);
 // that is a card.  -1 when the file cannot be measured.
 std::int64_t whole_records(int fd);
 
-// Writes the 660 bytes of `card` at the handle's position; true only when
-// every byte is on the disk.  On a failure the file is put back as it was.
-// A record beyond the end of the file extends it.
+// Writes the 660 bytes of `card` at the handle's position under the file's
+// lock; true only when every byte is on the disk.  On a failure the file is
+// put back as it was.  A record beyond the end of the file extends it.
 bool put_record(int fd, const c_data* card);
 
 // What a store of several records may change: the file's length and its

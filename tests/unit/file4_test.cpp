@@ -50,30 +50,6 @@ void expect_file(const char* name, const std::vector<c_data>& expected)
         EXPECT_EQ(bytes.substr(i * CARD_SIZE, CARD_SIZE), record_bytes(expected[i])) << "place " << i + 1;
 }
 
-// Lowers the file size limit for the process, so that a write beyond it
-// fails with EFBIG as on a full disk; SIGXFSZ is ignored so the write
-// reports instead of the process ending.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
-
 class CardStore : public MachineTest {
 protected:
     void SetUp() override
@@ -400,6 +376,7 @@ TEST_F(CardStore, AWriteThatStopsShortIsAWriteError)
     }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(MSG_CODE, 2);
+    EXPECT_EQ(file_bytes(kFile), deck_bytes(deck(1)));
     EXPECT_EQ(MAX_CARD_NO, 1);
     EXPECT_STREQ(max_card_no, "0000001");
     EXPECT_EQ(current_card(), record_bytes(second));
