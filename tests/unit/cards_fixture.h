@@ -22,6 +22,14 @@ inline void set_text(char* field, std::size_t width, const char* text)
 }
 #define SET(card, field, text) set_text((card).field, sizeof((card).field), text)
 
+// A blank card numbered n with a title.
+inline c_data titled_card(long n, const char* title)
+{
+    c_data c = blank_record(n);
+    SET(c, TITLE, title);
+    return c;
+}
+
 inline std::string record_bytes(const c_data& card)
 {
     return std::string(reinterpret_cast<const char*>(&card), sizeof card);

@@ -29,18 +29,11 @@ namespace {
 
 constexpr char kFile[] = "deck.kun";
 
-c_data card(long n, const char* title)
-{
-    c_data c = blank_record(n);
-    SET(c, TITLE, title);
-    return c;
-}
-
 std::string deck(long n)
 {
     std::string bytes;
     for (long i = 1; i <= n; ++i)
-        bytes += record_bytes(card(i, ("card " + std::to_string(i)).c_str()));
+        bytes += record_bytes(titled_card(i, ("card " + std::to_string(i)).c_str()));
     return bytes;
 }
 
@@ -127,13 +120,13 @@ TEST_F(StoreFailures, AStoreBeyondTheFileSizeLimitChangesNoByte)
         {"next card, cut inside it", deck(2), 3, 1500},
         {"fillers written, the card cut", deck(2), 5, 2 * 660 + 2 * 660 + 100},
         {"a filler cut", deck(2), 6, 2 * 660 + 660 + 300},
-        {"over a short last record", deck(2) + record_bytes(card(3, "cut")).substr(0, 100), 4, 3 * 660 + 10},
+        {"over a short last record", deck(2) + record_bytes(titled_card(3, "cut")).substr(0, 100), 4, 3 * 660 + 10},
         {"the file already at the limit", deck(3), 4, 3 * 660},
     };
     for (const FailingStore& c : cases) {
         SCOPED_TRACE(c.name);
         start_on(c.before);
-        const c_data stored = card(c.stored, "stored");
+        const c_data stored = titled_card(c.stored, "stored");
         *CARD = stored;
         {
             FileSizeLimit limit(c.limit);
@@ -160,7 +153,7 @@ TEST_F(StoreFailures, AFileSizeLimitDoesNotEndTheProgram)
         getrlimit(RLIMIT_FSIZE, &lower);
         lower.rlim_cur = 1000;
         setrlimit(RLIMIT_FSIZE, &lower);
-        *CARD = card(2, "second");
+        *CARD = titled_card(2, "second");
         write_card_data();
         return MSG_CODE;
     });
@@ -200,7 +193,7 @@ TEST_F(StoreFailures, AStoreOnAFullDiskChangesNoByte)
     const std::string before = file_bytes(path);
     for (long stored : {7L, 12L}) {
         SCOPED_TRACE(stored);
-        *CARD = card(stored, "no room");
+        *CARD = titled_card(stored, "no room");
         EXPECT_EQ(write_card_data(), 0);
         EXPECT_EQ(MSG_CODE, 2);
         EXPECT_EQ(file_bytes(path), before);
@@ -212,19 +205,19 @@ TEST_F(StoreFailures, AStoreOnAFullDiskChangesNoByte)
 
 TEST_F(StoreFailures, AStoreOverAShortLastRecordWritesWholeRecords)
 {
-    const std::string cut = record_bytes(card(3, "cut")).substr(0, 200);
+    const std::string cut = record_bytes(titled_card(3, "cut")).substr(0, 200);
     struct Case {
         long stored;
         std::string after;
     } cases[] = {
-        {3, deck(2) + record_bytes(card(3, "stored"))},
-        {4, deck(2) + record_bytes(blank_record(3)) + record_bytes(card(4, "stored"))},
+        {3, deck(2) + record_bytes(titled_card(3, "stored"))},
+        {4, deck(2) + record_bytes(blank_record(3)) + record_bytes(titled_card(4, "stored"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         start_on(deck(2) + cut);
         EXPECT_EQ(MAX_CARD_NO, 2);
-        *CARD = card(c.stored, "stored");
+        *CARD = titled_card(c.stored, "stored");
         write_card_data();
         EXPECT_EQ(MSG_CODE, 0);
         EXPECT_EQ(file_bytes(kFile), c.after);
@@ -236,14 +229,14 @@ TEST_F(StoreFailures, AStoreOverAShortLastRecordWritesWholeRecords)
 TEST_F(StoreFailures, AStoreBeyondTheRealEndLeavesNoHole)
 {
     std::string bytes = deck(2);
-    bytes += record_bytes(card(9, "nine at place 3"));
+    bytes += record_bytes(titled_card(9, "nine at place 3"));
     start_on(bytes);
     ASSERT_EQ(MAX_CARD_NO, 9);
-    *CARD = card(6, "six");
+    *CARD = titled_card(6, "six");
     write_card_data();
     EXPECT_EQ(MSG_CODE, 0);
     EXPECT_EQ(file_bytes(kFile), bytes + record_bytes(blank_record(4)) + record_bytes(blank_record(5)) +
-                                     record_bytes(card(6, "six")));
+                                     record_bytes(titled_card(6, "six")));
     EXPECT_EQ(MAX_CARD_NO, 9);
 }
 
@@ -259,7 +252,7 @@ TEST_F(StoreFailures, GapFillingNeverOverwritesAnotherProgramsCards)
         use_card_file(kFile);
         init_max();
         for (long n : {3L, 4L}) {
-            *CARD = card(n, "the other program's");
+            *CARD = titled_card(n, "the other program's");
             write_card_data();
             if (MSG_CODE != 0)
                 return 1;
@@ -268,12 +261,12 @@ TEST_F(StoreFailures, GapFillingNeverOverwritesAnotherProgramsCards)
     });
     ASSERT_EQ(other.status, 0) << other.stderr_text;
 
-    *CARD = card(6, "this program's");
+    *CARD = titled_card(6, "this program's");
     write_card_data();
     EXPECT_EQ(MSG_CODE, 0);
-    EXPECT_EQ(file_bytes(kFile), deck(2) + record_bytes(card(3, "the other program's")) +
-                                     record_bytes(card(4, "the other program's")) +
-                                     record_bytes(blank_record(5)) + record_bytes(card(6, "this program's")));
+    EXPECT_EQ(file_bytes(kFile), deck(2) + record_bytes(titled_card(3, "the other program's")) +
+                                     record_bytes(titled_card(4, "the other program's")) +
+                                     record_bytes(blank_record(5)) + record_bytes(titled_card(6, "this program's")));
 }
 
 // While another holder has the lock, a store waits; it finishes once the
@@ -291,7 +284,7 @@ TEST_F(StoreFailures, AStoreWaitsForTheLock)
         // close is to give it up.
         close(held);
         close(done[0]);
-        *CARD = card(3, "waited");
+        *CARD = titled_card(3, "waited");
         write_card_data();
         const char code = static_cast<char>(MSG_CODE);
         [[maybe_unused]] ssize_t n = write(done[1], &code, 1);
@@ -307,7 +300,7 @@ TEST_F(StoreFailures, AStoreWaitsForTheLock)
     EXPECT_EQ(code, 0);
     close(done[0]);
     waitpid(pid, nullptr, 0);
-    EXPECT_EQ(file_bytes(kFile), deck(2) + record_bytes(card(3, "waited")));
+    EXPECT_EQ(file_bytes(kFile), deck(2) + record_bytes(titled_card(3, "waited")));
 }
 
 // --- A store killed at any moment --------------------------------------------
@@ -336,7 +329,7 @@ TEST_F(StoreFailures, AStoreKilledAtAnyMomentLeavesOnlyWholeValidRecords)
             use_card_file(kFile);
             init_max();
             for (long n : numbers) {
-                *CARD = card(n, "stored");
+                *CARD = titled_card(n, "stored");
                 write_card_data();
             }
             _exit(0);
@@ -349,7 +342,7 @@ TEST_F(StoreFailures, AStoreKilledAtAnyMomentLeavesOnlyWholeValidRecords)
         ASSERT_EQ(bytes.size() % CARD_SIZE, 0u) << "a partial record at the end";
         for (std::size_t place = 1; place <= bytes.size() / CARD_SIZE; ++place) {
             const long n = static_cast<long>(place);
-            const std::string expected = record_bytes(stored.count(n) ? card(n, "stored") : blank_record(n));
+            const std::string expected = record_bytes(stored.count(n) ? titled_card(n, "stored") : blank_record(n));
             ASSERT_EQ(bytes.substr((place - 1) * CARD_SIZE, CARD_SIZE), expected) << "place " << place;
         }
     }
@@ -379,7 +372,7 @@ TEST_F(StoreFailures, OnlyARegularFileIsACardFile)
             EXPECT_THROW(operation(), ProgramExit);
             EXPECT_EQ(screen_row(1), padded("オープンエラー (deck.kun) "));
         }
-        *CARD = card(1, "one");
+        *CARD = titled_card(1, "one");
         EXPECT_THROW(write_card_data(), ProgramExit);
     }
 }

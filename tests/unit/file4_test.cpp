@@ -20,13 +20,6 @@ namespace {
 
 constexpr char kFile[] = "deck.kun";
 
-c_data card(long n, const char* title)
-{
-    c_data c = blank_record(n);
-    SET(c, TITLE, title);
-    return c;
-}
-
 // A record whose number field holds `text` as it stands, terminated or not.
 c_data numbered(const char* text, std::size_t bytes)
 {
@@ -65,7 +58,7 @@ protected:
     {
         std::vector<c_data> cards;
         for (long i = 1; i <= n; ++i)
-            cards.push_back(card(i, ("card " + std::to_string(i)).c_str()));
+            cards.push_back(titled_card(i, ("card " + std::to_string(i)).c_str()));
         return cards;
     }
 
@@ -112,8 +105,8 @@ std::vector<c_data> read_deck()
 {
     std::vector<c_data> cards;
     for (long i = 1; i <= 5; ++i)
-        cards.push_back(card(i, "title"));
-    cards[3] = card(9, "nine");
+        cards.push_back(titled_card(i, "title"));
+    cards[3] = titled_card(9, "nine");
     std::memset(cards[2].TITLE, 'T', sizeof cards[2].TITLE);
     return cards;
 }
@@ -156,7 +149,7 @@ TEST_F(CardStore, ReadFindsTheCardAtItsPlaceOrABlankOne)
 TEST_F(CardStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
 {
     write_deck(deck(5));
-    const c_data shown = card(7, "shown before");
+    const c_data shown = titled_card(7, "shown before");
     *CARD = shown;
     set_aaa("0000007");
     read_card_data();
@@ -169,9 +162,9 @@ TEST_F(CardStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
 TEST_F(CardStore, AShortLastRecordIsNoCard)
 {
     std::string bytes = deck_bytes(deck(2));
-    const std::string third = record_bytes(card(3, "cut short"));
+    const std::string third = record_bytes(titled_card(3, "cut short"));
     write_file(kFile, bytes + third.substr(0, 100));
-    *CARD = card(3, "shown before");
+    *CARD = titled_card(3, "shown before");
     set_aaa("0000003");
     read_card_data();
     EXPECT_EQ(MSG_CODE, 4);
@@ -262,7 +255,7 @@ TEST_F(CardStore, StoreWritesTheCardAndFillsTheGapBelowIt)
         const std::vector<c_data> before = deck(c.cards_before);
         start_on(before);
 
-        const c_data stored = card(c.stored, "stored card");
+        const c_data stored = titled_card(c.stored, "stored card");
         *CARD = stored;
         EXPECT_EQ(write_card_data(), 0);
 
@@ -314,11 +307,11 @@ struct RefusedCase {
 
 TEST_F(CardStore, ARefusedStoreTouchesNothing)
 {
-    c_data leads_nowhere = card(2, "t");
+    c_data leads_nowhere = titled_card(2, "t");
     SET(leads_nowhere, NEXT_CARD1, "0000000");
     const RefusedCase cases[] = {
-        {"number 0", card(0, "zero"), 10},
-        {"too far beyond the end", card(54, "far"), 5},
+        {"number 0", titled_card(0, "zero"), 10},
+        {"too far beyond the end", titled_card(54, "far"), 5},
         {"first choice leads nowhere", leads_nowhere, 10},
     };
     start_on(deck(3));
@@ -338,7 +331,7 @@ TEST_F(CardStore, ARefusedStoreTouchesNothing)
 
 TEST_F(CardStore, ARefusedStoreCreatesNoFile)
 {
-    *CARD = card(60, "far");
+    *CARD = titled_card(60, "far");
     EXPECT_EQ(write_card_data(), 1);
     EXPECT_FALSE(std::filesystem::exists(kFile));
 }
@@ -366,7 +359,7 @@ TEST_F(CardStore, ANegativeNumberIsNotStored)
 TEST_F(CardStore, AWriteThatStopsShortIsAWriteError)
 {
     start_on(deck(1));
-    const c_data second = card(2, "second");
+    const c_data second = titled_card(2, "second");
     *CARD = second;
     int result;
     {
@@ -423,7 +416,7 @@ TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
             const std::string before = std::filesystem::is_regular_file(kFile) ? file_bytes(kFile) : "";
             pc::text_screen().clear();
             MSG_CODE = 0;
-            *CARD = card(1, "one");
+            *CARD = titled_card(1, "one");
             if (op.reports)
                 press({' '});
             try {
@@ -462,8 +455,8 @@ TEST_F(CardStore, ACardFileThatCannotBeCreatedEndsTheProgram)
 // and a number without its terminator, whose title must not lengthen it.
 std::vector<c_data> odd_numbers()
 {
-    return {card(3, "three"), card(41, "forty-one"), numbered("abc", 3),
-            numbered("-999999", 7), numbered("00000500", 8), card(2, "two")};
+    return {titled_card(3, "three"), titled_card(41, "forty-one"), numbered("abc", 3),
+            numbered("-999999", 7), numbered("00000500", 8), titled_card(2, "two")};
 }
 
 struct ScanCase {
@@ -525,11 +518,11 @@ TEST_F(CardStore, TheScanAgreesWithAReadOfOneRecordAfterAnother)
         SCOPED_TRACE(size);
         std::string bytes;
         for (std::size_t i = 0; bytes.size() < size; ++i)
-            bytes += record_bytes(card(static_cast<long>((i * 7919) % 1009), "x"));
+            bytes += record_bytes(titled_card(static_cast<long>((i * 7919) % 1009), "x"));
         bytes.resize(size);
         write_file(kFile, bytes);
         use_card_file(kFile);
-        *CARD = card(77, "held before");
+        *CARD = titled_card(77, "held before");
         const Scanned expected = scan_record_by_record(bytes);
         scan();
         EXPECT_EQ(MAX_CARD_NO, expected.highest);
