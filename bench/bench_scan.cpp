@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/FILE4.h"
+#include "cards/cardfile.h"
 #include "platform/dos.h"
 
 extern char** environ;
@@ -86,17 +87,21 @@ void start_scan(const char* name)
     std::strcpy(aaa, "0000001");
 }
 
-// The scan as it is defined: one read of 660 bytes into the card buffer
-// after another, until a read gives nothing.
+// The scan as it is defined: one read of a whole record after another into
+// a cleared card buffer; a record cut short at the end is no card.
 void scan_record_by_record(const char* name, std::int32_t* highest, c_data* card)
 {
     const int fd = dos::open_rw(name);
     if (fd < 0)
         fail(std::string("cannot open ") + name);
     *highest = 0;
-    while (dos::read(fd, card, CARD_SIZE) > 0)
+    *card = c_data{};
+    c_data read{};
+    while (read_record(fd, &read) == static_cast<int>(CARD_SIZE)) {
+        *card = read;
         if (card_number(card->CARD_NO) > *highest)
             *highest = card_number(card->CARD_NO);
+    }
     dos::close(fd);
 }
 
@@ -115,7 +120,7 @@ void check_block_scan_against_reference()
         std::fclose(f);
     }
     const c_data start = record(42);
-    c_data expected = start;
+    c_data expected;
     std::int32_t expected_highest;
     scan_record_by_record(kOddFile, &expected_highest, &expected);
 

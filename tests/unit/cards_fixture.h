@@ -1,6 +1,9 @@
 // Card files for tests, built record by record.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,16 +13,7 @@
 #include "cardsel/MSGOUT.h"
 
 // A blank card numbered n, as the store writes one.
-inline c_data blank_record(long n)
-{
-    c_data card;
-    std::memset(&card, 0, sizeof card);
-    char number[24];
-    std::snprintf(number, sizeof number, "%07ld", n);
-    std::memcpy(card.CARD_NO, number, 7);
-    blank_card(&card);
-    return card;
-}
+inline c_data blank_record(long n) { return blank_card_numbered(n); }
 
 inline void set_text(char* field, std::size_t width, const char* text)
 {
@@ -27,6 +21,14 @@ inline void set_text(char* field, std::size_t width, const char* text)
     std::snprintf(field, width, "%s", text);
 }
 #define SET(card, field, text) set_text((card).field, sizeof((card).field), text)
+
+// A blank card numbered n with a title.
+inline c_data titled_card(long n, const char* title)
+{
+    c_data c = blank_record(n);
+    SET(c, TITLE, title);
+    return c;
+}
 
 inline std::string record_bytes(const c_data& card)
 {
@@ -53,3 +55,29 @@ inline void use_card_file(const char* name)
     std::strcpy(aaa, "0000001");
     MSG_CODE = 0;
 }
+
+// Lowers the file size limit of this process, with SIGXFSZ ignored as the
+// machine ignores it, so that a write beyond the limit fails with EFBIG as
+// it would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
