@@ -132,13 +132,14 @@ TEST_F(TitleSearch, TheBlockScanFindsWhatAScanOfEveryRecordFinds)
                                  whole + record_bytes(tail).substr(0, 30)};
     for (const std::string& file : decks) {
         write_file("deck.kun", file);
+        for (const char* key : {"NEEDLE", "NOWHERE"})
         for (long start : {1L, 6L, 1024L, 1026L, 2049L, 2600L, 2601L, 3000L}) {
-            SCOPED_TRACE("start " + std::to_string(start) + " file " + std::to_string(file.size()));
+            SCOPED_TRACE(std::string(key) + " from " + std::to_string(start) + " in " + std::to_string(file.size()));
             go_to_card(3);
             const std::string before = record_bytes(*CARD);
-            set_keys("NEEDLE");
+            set_keys(key);
             write_card_number(aaa, sizeof aaa, start);
-            const ScanResult expected = scan_one_by_one(file, start, before, "NEEDLE");
+            const ScanResult expected = scan_one_by_one(file, start, before, key);
             EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
             EXPECT_EQ(record_bytes(*CARD), expected.card);
             EXPECT_EQ(std::string(aaa), expected.aaa);
