@@ -29,6 +29,8 @@ constexpr std::size_t BLOCK_RECORDS = 1024;
 constexpr std::size_t BLOCK_BYTES = BLOCK_RECORDS * CARD_SIZE;
 alignas(4096) char block[BLOCK_BYTES];
 
+static_assert(offsetof(c_data, TITLE) + title_keys::PREFILTER_BYTES <= CARD_SIZE);
+
 struct block_read {
     std::size_t bytes;
     bool failed;
@@ -68,7 +70,8 @@ scan_end scan_titles(int fd, const title_keys& keys)
         const std::size_t whole = got.bytes / CARD_SIZE;
         for (std::size_t r = 0; r < whole; ++r) {
             const char* record = block + r * CARD_SIZE;
-            if (keys.match(record + offsetof(c_data, TITLE))) {
+            const char* title = record + offsetof(c_data, TITLE);
+            if (keys.may_match(title) && keys.match(title)) {
                 take_record(record);
                 return scan_end::hit;
             }

@@ -43,10 +43,15 @@ TEST(TitleTest, KeysAgainstTitles)
         {"broken Shift-JIS in the title", "\x82", "$$$$$$", "$$$$$$", "ab\x82", true},
     };
     for (const auto& c : cases) {
-        char title[43] = {};
-        std::memcpy(title, c.title.data(), std::min<std::size_t>(c.title.size(), 43));
+        // The title in a card record, with a date after it, as the scan
+        // sees it; the quick test may say yes too often, never too seldom.
+        c_data record = blank_record(1);
+        std::memset(record.TITLE, 0, sizeof record.TITLE);
+        std::memcpy(record.TITLE, c.title.data(), std::min<std::size_t>(c.title.size(), 43));
         const title_keys keys(c.key1.c_str(), c.key2.c_str(), c.key3.c_str());
-        EXPECT_EQ(keys.match(title), c.hit) << c.why;
+        EXPECT_EQ(keys.match(record.TITLE), c.hit) << c.why;
+        if (c.hit)
+            EXPECT_TRUE(keys.may_match(record.TITLE)) << c.why;
     }
 }
 

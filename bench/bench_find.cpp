@@ -1,0 +1,153 @@
+// The title search over a card file of a million cards (660 MB) whose only
+// hit is the last card, against the time `cat` takes to read the same file:
+// the search should cost little more than reading the bytes.  Both read the
+// file from the page cache.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_KEY.h"
+#include "cardsel/MSGOUT.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr long kCards = 1'000'000;
+constexpr char kBigFile[] = "million.kun";
+
+// <chrono> cannot be used here: the sources are compiled for Shift-JIS
+// literals, and it holds a literal that Shift-JIS has no code for.
+double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "bench_find: %s\n", why.c_str());
+    std::abort();
+}
+
+// Titles of full length, so that every start position is tried; only the
+// last card's holds the key.
+c_data record(long n)
+{
+    c_data c{};
+    std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07ld", n);
+    blank_card(&c);
+    std::snprintf(c.TITLE, sizeof c.TITLE, "%-42s", n == kCards ? "the last card: needle" : "カードの題名　card");
+    return c;
+}
+
+void write_deck()
+{
+    std::FILE* f = std::fopen(kBigFile, "wb");
+    if (f == nullptr)
+        fail("cannot create the card file");
+    std::vector<c_data> chunk;
+    for (long n = 1; n <= kCards; ++n) {
+        chunk.push_back(record(n));
+        if (chunk.size() == 4096 || n == kCards) {
+            std::fwrite(chunk.data(), sizeof(c_data), chunk.size(), f);
+            chunk.clear();
+        }
+    }
+    if (std::fclose(f) != 0)
+        fail("cannot write the card file");
+}
+
+char keys[3][43];
+
+void start_search()
+{
+    std::strcpy(find_key_1, "NEEDLE");
+    std::strcpy(find_key_2, "$$$$$$");
+    std::strcpy(find_key_3, "$$$$$$");
+    std::strcpy(aaa, "0000001");
+}
+
+double cat_seconds(const char* name)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char cat[] = "cat";
+    std::string file(name);
+    char* argv[] = {cat, file.data(), nullptr};
+    const double begin = now_seconds();
+    pid_t pid;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
+        fail("cannot start cat");
+    int status;
+    waitpid(pid, &status, 0);
+    const double end = now_seconds();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("cat failed");
+    return end - begin;
+}
+
+// Each iteration times one search (the benchmark's time) and one run of cat
+// right after it, so both see the same machine and the same cache.
+void BM_FindProcAgainstCat(benchmark::State& state)
+{
+    double find_total = 0, cat_total = 0;
+    for (auto _ : state) {
+        start_search();
+        const double begin = now_seconds();
+        find_proc();
+        const double took = now_seconds() - begin;
+        if (MSG_CODE != MSG_FOUND || card_number(aaa) != kCards)
+            fail(std::string("the search found ") + aaa);
+        state.SetIterationTime(took);
+        find_total += took;
+        cat_total += cat_seconds(kBigFile);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cat_ms"] = cat_total / n * 1e3;
+    state.counters["find_per_cat"] = find_total / cat_total;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCards * CARD_SIZE);
+}
+BENCHMARK(BM_FindProcAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    char tmpl[] = "/tmp/bench_find.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr)
+        fail("cannot make a temporary directory");
+    const std::filesystem::path dir(tmpl);
+    // The card file name holds 19 bytes: the file lives in the current
+    // directory.
+    std::filesystem::current_path(dir);
+    std::snprintf(file_name, sizeof file_name, "%s", kBigFile);
+    find_key_1 = keys[0];
+    find_key_2 = keys[1];
+    find_key_3 = keys[2];
+
+    write_deck();
+    cat_seconds(kBigFile);  // into the page cache
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return 0;
+}
