@@ -50,8 +50,9 @@ TEST(TitleTest, KeysAgainstTitles)
         std::memcpy(record.TITLE, c.title.data(), std::min<std::size_t>(c.title.size(), 43));
         const title_keys keys(c.key1.c_str(), c.key2.c_str(), c.key3.c_str());
         EXPECT_EQ(keys.match(record.TITLE), c.hit) << c.why;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_TRUE(keys.may_match(record.TITLE)) << c.why;
+        }
     }
 }
 
