@@ -3,45 +3,26 @@
 // the search should cost little more than reading the bytes.  Both read the
 // file from the page cache.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY.h"
 #include "cardsel/MSGOUT.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr long kCards = 1'000'000;
 constexpr char kBigFile[] = "million.kun";
 
-// <chrono> cannot be used here: the sources are compiled for Shift-JIS
-// literals, and it holds a literal that Shift-JIS has no code for.
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-[[noreturn]] void fail(const std::string& why)
-{
-    std::fprintf(stderr, "bench_find: %s\n", why.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& why) { bench::fail("bench_find", why); }
 
 // Titles of full length, so that every start position is tried; only the
 // last card's holds the key.
@@ -81,27 +62,6 @@ void start_search()
     std::strcpy(aaa, "0000001");
 }
 
-double cat_seconds(const char* name)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char cat[] = "cat";
-    std::string file(name);
-    char* argv[] = {cat, file.data(), nullptr};
-    const double begin = now_seconds();
-    pid_t pid;
-    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
-        fail("cannot start cat");
-    int status;
-    waitpid(pid, &status, 0);
-    const double end = now_seconds();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("cat failed");
-    return end - begin;
-}
-
 // Each iteration times one search (the benchmark's time) and one run of cat
 // right after it, so both see the same machine and the same cache.
 void BM_FindProcAgainstCat(benchmark::State& state)
@@ -109,14 +69,14 @@ void BM_FindProcAgainstCat(benchmark::State& state)
     double find_total = 0, cat_total = 0;
     for (auto _ : state) {
         start_search();
-        const double begin = now_seconds();
+        const double begin = bench::now_seconds();
         find_proc();
-        const double took = now_seconds() - begin;
+        const double took = bench::now_seconds() - begin;
         if (MSG_CODE != MSG_FOUND || card_number(aaa) != kCards)
             fail(std::string("the search found ") + aaa);
         state.SetIterationTime(took);
         find_total += took;
-        cat_total += cat_seconds(kBigFile);
+        cat_total += bench::cat_seconds(kBigFile);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["cat_ms"] = cat_total / n * 1e3;
@@ -143,7 +103,7 @@ int main(int argc, char** argv)
     find_key_3 = keys[2];
 
     write_deck();
-    cat_seconds(kBigFile);  // into the page cache
+    bench::cat_seconds(kBigFile);  // into the page cache
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,23 +7,17 @@
 // record after another on a smaller file of odd length and odd numbers;
 // a difference aborts the run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "cards/FILE4.h"
 #include "platform/dos.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,20 +25,7 @@ constexpr long kCards = 1'000'000;
 constexpr char kBigFile[] = "million.kun";
 constexpr char kOddFile[] = "odd.kun";
 
-// <chrono> cannot be used here: the sources are compiled for Shift-JIS
-// literals, and it holds a literal that Shift-JIS has no code for.
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-[[noreturn]] void fail(const std::string& why)
-{
-    std::fprintf(stderr, "bench_scan: %s\n", why.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& why) { bench::fail("bench_scan", why); }
 
 c_data record(long n)
 {
@@ -130,28 +111,6 @@ void check_block_scan_against_reference()
     std::filesystem::remove(kOddFile);
 }
 
-// Runs `cat NAME` with its output on /dev/null and waits for it.
-double cat_seconds(const char* name)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char cat[] = "cat";
-    std::string file(name);
-    char* argv[] = {cat, file.data(), nullptr};
-    const double begin = now_seconds();
-    pid_t pid;
-    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
-        fail("cannot start cat");
-    int status;
-    waitpid(pid, &status, 0);
-    const double end = now_seconds();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("cat failed");
-    return end - begin;
-}
-
 // Each iteration times one scan (the benchmark's time) and one run of cat
 // right after it, so both see the same machine and the same cache.
 void BM_InitMaxAgainstCat(benchmark::State& state)
@@ -159,14 +118,14 @@ void BM_InitMaxAgainstCat(benchmark::State& state)
     double scan_total = 0, cat_total = 0;
     for (auto _ : state) {
         start_scan(kBigFile);
-        const double begin = now_seconds();
+        const double begin = bench::now_seconds();
         init_max();
-        const double scan = now_seconds() - begin;
+        const double scan = bench::now_seconds() - begin;
         if (MAX_CARD_NO != kCards)
             fail("the scan found " + std::to_string(MAX_CARD_NO));
         state.SetIterationTime(scan);
         scan_total += scan;
-        cat_total += cat_seconds(kBigFile);
+        cat_total += bench::cat_seconds(kBigFile);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["cat_ms"] = cat_total / n * 1e3;
@@ -190,7 +149,7 @@ int main(int argc, char** argv)
 
     check_block_scan_against_reference();
     write_deck(kBigFile, kCards, 0, [](long i) { return i + 1; });
-    cat_seconds(kBigFile);  // into the page cache
+    bench::cat_seconds(kBigFile);  // into the page cache
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

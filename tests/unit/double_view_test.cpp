@@ -63,8 +63,9 @@ TEST_F(DoubleViews, TheHighestCardNumberHasNoLowerCard)
         std::istringstream rows(frame);
         std::string row;
         for (int y = 1; std::getline(rows, row); ++y)
-            if (y == lower_header || y >= 15)
+            if (y == lower_header || y >= 15) {
                 EXPECT_EQ(sjis::to_utf8(screen_row(y)), row) << y;
+            }
         EXPECT_EQ(current(), "9999999");
     }
 }
@@ -136,8 +137,9 @@ TEST_F(DoubleViews, EveryKey)
             EXPECT_EQ(current(), c.card);
             EXPECT_STREQ(aaa, c.card);
             EXPECT_EQ(history(), c.history);
-            if (c.message != ANY)
+            if (c.message != ANY) {
                 EXPECT_EQ(MSG_CODE, c.message);
+            }
             EXPECT_EQ(file_bytes("deck.kun"), deck);
             EXPECT_TRUE(pc::text_screen().cursor_shown());
         }
