@@ -62,26 +62,17 @@ void start_search()
     std::strcpy(aaa, "0000001");
 }
 
-// Each iteration times one search (the benchmark's time) and one run of cat
-// right after it, so both see the same machine and the same cache.
 void BM_FindProcAgainstCat(benchmark::State& state)
 {
-    double find_total = 0, cat_total = 0;
-    for (auto _ : state) {
+    bench::time_against_cat(state, kBigFile, "find_per_cat", kCards * CARD_SIZE, [] {
         start_search();
         const double begin = bench::now_seconds();
         find_proc();
         const double took = bench::now_seconds() - begin;
         if (MSG_CODE != MSG_FOUND || card_number(aaa) != kCards)
             fail(std::string("the search found ") + aaa);
-        state.SetIterationTime(took);
-        find_total += took;
-        cat_total += bench::cat_seconds(kBigFile);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["cat_ms"] = cat_total / n * 1e3;
-    state.counters["find_per_cat"] = find_total / cat_total;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCards * CARD_SIZE);
+        return took;
+    });
 }
 BENCHMARK(BM_FindProcAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -90,13 +81,7 @@ BENCHMARK(BM_FindProcAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/bench_find.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        fail("cannot make a temporary directory");
-    const std::filesystem::path dir(tmpl);
-    // The card file name holds 19 bytes: the file lives in the current
-    // directory.
-    std::filesystem::current_path(dir);
+    const std::filesystem::path dir = bench::enter_temp_dir("bench_find");
     std::snprintf(file_name, sizeof file_name, "%s", kBigFile);
     find_key_1 = keys[0];
     find_key_2 = keys[1];

@@ -111,26 +111,17 @@ void check_block_scan_against_reference()
     std::filesystem::remove(kOddFile);
 }
 
-// Each iteration times one scan (the benchmark's time) and one run of cat
-// right after it, so both see the same machine and the same cache.
 void BM_InitMaxAgainstCat(benchmark::State& state)
 {
-    double scan_total = 0, cat_total = 0;
-    for (auto _ : state) {
+    bench::time_against_cat(state, kBigFile, "scan_per_cat", kCards * CARD_SIZE, [] {
         start_scan(kBigFile);
         const double begin = bench::now_seconds();
         init_max();
         const double scan = bench::now_seconds() - begin;
         if (MAX_CARD_NO != kCards)
             fail("the scan found " + std::to_string(MAX_CARD_NO));
-        state.SetIterationTime(scan);
-        scan_total += scan;
-        cat_total += bench::cat_seconds(kBigFile);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["cat_ms"] = cat_total / n * 1e3;
-    state.counters["scan_per_cat"] = scan_total / cat_total;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCards * CARD_SIZE);
+        return scan;
+    });
 }
 BENCHMARK(BM_InitMaxAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -139,13 +130,7 @@ BENCHMARK(BM_InitMaxAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/bench_scan.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        fail("cannot make a temporary directory");
-    const std::filesystem::path dir(tmpl);
-    // The card file name holds 19 bytes: the files live in the current
-    // directory.
-    std::filesystem::current_path(dir);
+    const std::filesystem::path dir = bench::enter_temp_dir("bench_scan");
 
     check_block_scan_against_reference();
     write_deck(kBigFile, kCards, 0, [](long i) { return i + 1; });

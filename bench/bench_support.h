@@ -2,6 +2,7 @@
 // read a file, the baseline they are measured against.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 extern char** environ;
@@ -51,6 +53,36 @@ inline double cat_seconds(const char* name)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("cat", "failed");
     return end - begin;
+}
+
+// Each iteration times one `run` (the benchmark's time) and one run of cat
+// over `file` right after it, so both see the same machine and the same
+// cache.  The counters give cat's time and the ratio, named `ratio`.
+template <typename Run>
+void time_against_cat(benchmark::State& state, const char* file, const char* ratio, std::int64_t bytes, Run run)
+{
+    double run_total = 0, cat_total = 0;
+    for (auto _ : state) {
+        const double took = run();
+        state.SetIterationTime(took);
+        run_total += took;
+        cat_total += cat_seconds(file);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cat_ms"] = cat_total / n * 1e3;
+    state.counters[ratio] = run_total / cat_total;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+
+// A fresh temporary directory, made the current one: the card file name
+// holds 19 bytes, so the files live in the current directory.
+inline std::filesystem::path enter_temp_dir(const char* program)
+{
+    std::string tmpl = std::string("/tmp/") + program + ".XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        fail(program, "cannot make a temporary directory");
+    std::filesystem::current_path(tmpl);
+    return tmpl;
 }
 
 }  // namespace bench
