@@ -13,29 +13,20 @@
 
 namespace {
 
-// The paint modes of the standard view's cells for what a double view
-// shows: the header, and of choice k its first line, its document and its
-// next card.
-constexpr int CELL_NUMBER = 0, CELL_TITLE = 1;
+// The paint modes of the standard view's cells that a double view shows of
+// choice k: its first line, its document and its next card.
 constexpr int cell_first_line(int k) { return 2 * k; }
 constexpr int cell_document(int k) { return 10 + 2 * k; }
 constexpr int cell_next_card(int k) { return 21 + k; }
 
-void paint_cell(const c_data* card, int mode, int y)
-{
-    const card_cell& cell = card_cells[mode];
-    iw_gotoxy(cell.x, y);
-    iw_printf("%.*s", cell.width - 1, field_of(const_cast<c_data*>(card), mode));
-}
-
 void paint_card(const c_data* card, int header, int choices)
 {
-    for (int mode : {CELL_NUMBER, CELL_TITLE, PAINT_DATE})
-        paint_cell(card, mode, header);
+    for (int mode : {PAINT_NUMBER, PAINT_TITLE, PAINT_DATE})
+        flash_cell_at(mode, card, header);
     for (int k = 1; k <= 5; ++k) {
         const int y = choices + k - 1;
         for (int mode : {cell_first_line(k), cell_document(k), cell_next_card(k)})
-            paint_cell(card, mode, y);
+            flash_cell_at(mode, card, y);
     }
 }
 

@@ -55,6 +55,12 @@ void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", fro
 
 char* field_of(c_data* conf, int mode) { return reinterpret_cast<char*>(conf) + card_cells[mode].offset; }
 
+void flash_cell_at(int mode, const c_data* conf, int y)
+{
+    const card_cell& cell = card_cells[mode];
+    paint(card_cell{cell.offset, cell.width, cell.x, y}, field_of(const_cast<c_data*>(conf), mode));
+}
+
 int flash_datas(int mode, c_data* conf)
 {
     if (mode >= 0 && mode < CARD_CELLS) {

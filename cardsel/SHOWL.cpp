@@ -18,12 +18,8 @@ constexpr int FIRST_ROW = 5;
 
 void paint_row(const c_data* card, int y)
 {
-    iw_gotoxy(7, y);
-    iw_printf("%.7s", card->CARD_NO);
-    iw_gotoxy(25, y);
-    iw_printf("%.42s", card->TITLE);
-    iw_gotoxy(69, y);
-    iw_printf("%.8s", card->MOD_YMD);
+    for (int mode : {PAINT_NUMBER, PAINT_TITLE, PAINT_DATE})
+        flash_cell_at(mode, card, y);
 }
 
 long page_top() { return card_number(CARD->CARD_NO); }
