@@ -13,19 +13,15 @@
 
 namespace {
 
-// The paint modes of the standard view's cells that a double view shows of
-// choice k: its first line, its document and its next card.
-constexpr int cell_first_line(int k) { return 2 * k; }
-constexpr int cell_document(int k) { return 10 + 2 * k; }
-constexpr int cell_next_card(int k) { return 21 + k; }
-
+// Of each choice a double view shows the first line, the document and the
+// next card.
 void paint_card(const c_data* card, int header, int choices)
 {
-    for (int mode : {PAINT_NUMBER, PAINT_TITLE, PAINT_DATE})
+    for (int mode : {CELL_CARD_NO, CELL_TITLE, CELL_DATE})
         flash_cell_at(mode, card, header);
     for (int k = 1; k <= 5; ++k) {
         const int y = choices + k - 1;
-        for (int mode : {cell_first_line(k), cell_document(k), cell_next_card(k)})
+        for (int mode : {cell_text(k, 1), cell_doc(k), cell_next(k)})
             flash_cell_at(mode, card, y);
     }
 }
@@ -36,7 +32,7 @@ long current_number() { return card_number(CARD->CARD_NO); }
 
 void copy_next_card(int k)
 {
-    std::snprintf(aaa, sizeof aaa, "%.7s", field_of(CARD, cell_next_card(k)));
+    std::snprintf(aaa, sizeof aaa, "%.7s", field_of(CARD, cell_next(k)));
 }
 
 // Paging records the card even when it does not move.  A page that would

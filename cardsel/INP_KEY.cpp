@@ -141,7 +141,7 @@ int input_key()
     char* keys[] = {find_key_1, find_key_2, find_key_3};
     for (int k = 0; k < 3; ++k) {
         const int row = FIRST_KEY_ROW + k;
-        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == LN_EXIT)
+        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == ED98_EXIT)
             return MODE_TITLE_LIST;
         print_string(KEY_COLUMN, row, keys[k]);
     }

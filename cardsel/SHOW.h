@@ -68,8 +68,6 @@ int flash_datas(int mode, c_data* conf);
 // Paints the field of paint mode `mode` (0 to 27) at its column, on row `y`:
 // the views that show several cards put the same cells on other rows.
 void flash_cell_at(int mode, const c_data* conf, int y);
-// The paint modes of a card's header: number, title and date.
-constexpr int PAINT_NUMBER = 0, PAINT_TITLE = 1;
 int show_config_data();
 
 // The history: push records the current card; pop goes back to the newest

@@ -18,7 +18,7 @@ constexpr int FIRST_ROW = 5;
 
 void paint_row(const c_data* card, int y)
 {
-    for (int mode : {PAINT_NUMBER, PAINT_TITLE, PAINT_DATE})
+    for (int mode : {CELL_CARD_NO, CELL_TITLE, CELL_DATE})
         flash_cell_at(mode, card, y);
 }
 
