@@ -11,11 +11,8 @@ const char BLANK_KEY[] = "$$$$$$";
 
 namespace {
 
+// Each of three keys starts with one byte, two when it is a letter.
 constexpr int MAX_STARTS = 6;
-
-}  // namespace
-
-namespace {
 
 constexpr char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
