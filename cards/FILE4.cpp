@@ -250,3 +250,5 @@ int init_max()
     dos::close(fd);
     return 0;
 }
+
+int open_card_file_or_exit() { return open_or_report(); }

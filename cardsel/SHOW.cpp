@@ -7,6 +7,7 @@
 
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "cardsel/KEYLOOP.h"
 #include "cardsel/MODES.h"
 
 int NO_5 = 1;
@@ -54,6 +55,12 @@ void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", fro
 
 char* field_of(c_data* conf, int mode) { return reinterpret_cast<char*>(conf) + card_cells[mode].offset; }
 
+void flash_cell_at(int mode, const c_data* conf, int y)
+{
+    const card_cell& cell = card_cells[mode];
+    paint(card_cell{cell.offset, cell.width, cell.x, y}, field_of(const_cast<c_data*>(conf), mode));
+}
+
 int flash_datas(int mode, c_data* conf)
 {
     if (mode >= 0 && mode < CARD_CELLS) {
@@ -89,8 +96,6 @@ void history_pop()
 }
 
 namespace {
-
-constexpr int STAY = -1;  // the key was handled inside the view
 
 int mark_previous()
 {
@@ -154,18 +159,7 @@ int follow_choice()
     return MODE_STANDARD;
 }
 
-template <int Mode>
-int go_to()
-{
-    return Mode;
-}
-
-struct KeyAction {
-    int key;
-    int (*act)();
-};
-
-const KeyAction actions[] = {
+const key_action actions[] = {
     {KEY_UP, mark_previous},
     {KEY_DOWN, mark_next},
     {KEY_ROLL_UP, page_up},
@@ -199,17 +193,5 @@ int show_config_data()
     iw_cursor(0);
     flash_datas(PAINT_WHOLE_CARD, CARD);
     star(NO_5, true);
-    for (;;) {
-        iw_cursor(0);
-        const int key = cgetch();
-        for (const KeyAction& a : actions) {
-            if (a.key != key)
-                continue;
-            const int next = a.act();
-            if (next != STAY) {
-                iw_cursor(1);
-                return next;
-            }
-        }
-    }
+    return run_key_loop(actions);
 }

@@ -65,6 +65,9 @@ inline constexpr card_cell card_cells[CARD_CELLS] = {
 char* field_of(c_data* conf, int mode);
 
 int flash_datas(int mode, c_data* conf);
+// Paints the field of paint mode `mode` (0 to 27) at its column, on row `y`:
+// the views that show several cards put the same cells on other rows.
+void flash_cell_at(int mode, const c_data* conf, int y);
 int show_config_data();
 
 // The history: push records the current card; pop goes back to the newest
