@@ -7,8 +7,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <string>
 
+#include "console/CGETCH.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
@@ -27,29 +30,27 @@ struct ProgramExit {
 };
 struct KeysRanOut {};
 
-// The PC-9801 scan codes of the special keys, by key code.
-inline std::uint8_t pc98_scan_code(int key)
+// The scan code of a special key in a key table, by key code; 0 when the
+// table does not have it.
+inline std::uint8_t scan_code_of(const f_keycode* table, int key)
 {
-    static const struct { int key; std::uint8_t scan; } table[] = {
-        {1, 0x38},  {2, 0x3E},  {3, 0x3F},  {4, 0x3A},  {5, 0x3D},  {6, 0x3B},
-        {7, 0x3C},  {11, 0x36}, {12, 0x37}, {14, 0x62}, {15, 0x63}, {16, 0x64},
-        {17, 0x65}, {18, 0x66}, {19, 0x67}, {20, 0x68}, {21, 0x69}, {22, 0x6A},
-        {23, 0x6B}, {127, 0x39},
-    };
-    for (const auto& row : table)
-        if (row.key == key)
-            return row.scan;
+    for (const f_keycode* row = table; row->scancode != 0; ++row)
+        if (row->keycode == key)
+            return row->scancode;
     return 0;
 }
 
-// Pushes keys as the PC-9801 keyboard reports them: special keys with
-// character code 0 and their scan code, Enter as character code 13, every
-// other value as a character code.
-inline void press(std::initializer_list<int> keys)
+// Pushes keys as the program's keyboard reports them: special keys with
+// character code 0 and their scan code from the key table (by default the
+// table of the console the test links: CGETCH98's or CGETCH31's), Enter as
+// character code 13, and ESC, BS, TAB and every other value as a character
+// code, which is how the keyboard delivers those keys.
+inline void press(std::initializer_list<int> keys, const f_keycode* table = keytab)
 {
     for (int key : keys) {
-        const std::uint8_t scan = pc98_scan_code(key);
-        if (key == 10)
+        const bool own_code = key == KEY_ESC || key == KEY_BS || key == KEY_TAB;
+        const std::uint8_t scan = own_code ? 0 : scan_code_of(table, key);
+        if (key == KEY_ENTER)
             pc::kb_push({0x1C, 13});
         else if (scan != 0)
             pc::kb_push({scan, 0});
@@ -82,6 +83,32 @@ inline void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Lowers the file size limit of this process, with SIGXFSZ ignored as the
+// machine ignores it, so that a write beyond the limit fails with EFBIG as
+// it would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
 
 // A clean machine in a fresh directory.
 class MachineTest : public ::testing::Test {
