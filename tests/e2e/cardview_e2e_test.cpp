@@ -10,13 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cardfile.h"
 #include "process.h"
+#include "program_fixture.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -50,24 +50,6 @@ title Third card
 // Shift-JIS of "日本語", typed in the editor.
 const char kTypedSjis[] = "\x93\xFA\x96\x7B\x8C\xEA";
 
-// Starts the program after printing BEFORE on the terminal's normal screen,
-// and afterwards prints its exit status and the terminal modes it left, then
-// keeps the pane open.
-const char* const kWrapper = R"sh(echo BEFORE
-"$@"
-echo "STATUS=$?"
-echo "MODES=$(stty -a | tr ' ;' '\n\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\n' ' ')"
-exec sleep 1000
-)sh";
-
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The rows of a golden screen of the unit tests, UTF-8, rows 1 to 24.
 std::vector<std::string> golden_rows(const std::string& name)
 {
@@ -81,70 +63,27 @@ std::vector<std::string> golden_rows(const std::string& name)
 const std::string kCardLabels = golden_rows("card_screen").at(23);
 const std::string kEditorLabels = golden_rows("editor_screen").at(23);
 
-class CardviewE2E : public ::testing::TestWithParam<Widths> {
+class CardviewE2E : public ProgramE2E {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "cardview-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        make_directory("cardview-e2e");
         std::ofstream(dir_ / "deck.txt") << kDeck;
-        std::ofstream(dir_ / "run.sh") << kWrapper;
-        make_deck(dir_ / "norvask.kun");
+        ProcessResult made = run_process(
+            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "norvask.kun").string()}, environment_with({}));
+        ASSERT_EQ(made.status, 0) << made.output;
         original_ = deck();
         ASSERT_EQ(original_.size(), 3u * kRecordSize);
+        check_terminal_kind();
     }
 
-    void TearDown() override
+    // The program through the wrapper script.
+    Tmux& start_wrapped(const std::string& binary = CARDVIEW_BINARY, int cols = 80, int rows = 25)
     {
-        if (!failed_screen_.empty())
-            ADD_FAILURE() << "the screen of the first mismatch (" << to_string(widths()) << " terminal):\n"
-                          << failed_screen_;
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    Widths widths() const { return GetParam(); }
-
-    void make_deck(const fs::path& file)
-    {
-        ProcessResult made =
-            run_process({MKDECK_BINARY, (dir_ / "deck.txt").string(), file.string()}, environment_with({}));
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-
-    Tmux& start(const std::string& binary = CARDVIEW_BINARY, int cols = 80, int rows = 25)
-    {
-        tmux_ = std::make_unique<Tmux>(
-            SessionOptions{widths(), cols, rows, dir_, "exec sh ./run.sh " + quoted(binary), {}});
-        return *tmux_;
+        return start("exec sh ./run.sh " + quoted(binary), cols, rows);
     }
 
     std::string deck() const { return read_file(dir_ / "norvask.kun"); }
-
-    // `text` of the program stands at (col, row) as this terminal draws it.
-    ::testing::AssertionResult at(const Screen& s, int row, int col, std::string_view text) const
-    {
-        std::string want = drawn(text, widths());
-        std::string got = s.text(row, col, program_cells(text));
-        if (got == want)
-            return ::testing::AssertionSuccess();
-        noted(s);
-        return ::testing::AssertionFailure() << "row " << row << " column " << col << ": want [" << want
-                                             << "], got [" << got << "]";
-    }
-
-    std::string noted(const Screen& s) const
-    {
-        if (failed_screen_.empty())
-            failed_screen_ = s.dump();
-        return "";
-    }
-
-    bool shows(const Screen& s, int row, int col, std::string_view text) const
-    {
-        return s.text(row, col, program_cells(text)) == drawn(text, widths());
-    }
 
     // The card screen (or the editor, with its labels) showing `number`.
     Screen wait_for_card(const std::string& number, const std::string& labels = kCardLabels)
@@ -152,12 +91,6 @@ protected:
         return tmux_->wait_for("card " + number, [&](const Screen& s) {
             return s.text(3, 7, 7) == number && shows(s, 24, 1, labels);
         });
-    }
-
-    Screen wait_for_field(int row, int col)
-    {
-        return tmux_->wait_for("the field at row " + std::to_string(row) + " column " + std::to_string(col),
-                               [&](const Screen& s) { return s.reverse(row, col) && !s.reverse(row, col - 1); });
     }
 
     // The frame as the unit tests' golden screen has it, every rule on its
@@ -185,52 +118,12 @@ protected:
         EXPECT_FALSE(s.reverse(2, 1)) << noted(s);
     }
 
-    Screen wait_for_wrapper_end()
-    {
-        return tmux_->wait_for("the wrapper's report",
-                               [](const Screen& s) { return s.contains("STATUS=") && s.contains("MODES="); });
-    }
-
-    static int reported_status(const Screen& s)
-    {
-        std::string row = s.row(s.find_row("STATUS="));
-        return std::stoi(row.substr(row.find("STATUS=") + 7));
-    }
-
-    // The terminal is as it was before the program: its normal screen with
-    // BEFORE on top, canonical input and echo on.
-    void expect_terminal_restored(const Screen& s)
-    {
-        EXPECT_EQ(s.row(1).substr(0, 7), "BEFORE ") << noted(s);
-        EXPECT_TRUE(s.contains("MODES=icanon echo")) << noted(s);
-        EXPECT_FALSE(s.contains("ＱＵＩＬＶＡＲ")) << noted(s);
-    }
-
-    // Keys until the card screen is back: a launched program's output may
-    // wait for one key of its own before the program's key wait.
-    Screen back_to_card(const std::string& number)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            tmux_->keys({"Space"});
-            try {
-                return tmux_->wait_for("card " + number + " again", [&](const Screen& s) {
-                    return s.text(3, 7, 7) == number && shows(s, 24, 1, kCardLabels);
-                }, 2s);
-            } catch (...) {
-            }
-        }
-        return wait_for_card(number);
-    }
-
-    fs::path dir_;
     std::string original_;
-    mutable std::string failed_screen_;
-    std::unique_ptr<Tmux> tmux_;
 };
 
 TEST_P(CardviewE2E, StartsOnCardOneInItsOwnFrame)
 {
-    start();
+    start_wrapped();
     Screen card = wait_for_card("0000001");
     expect_card_frame(card, "card_screen");
     EXPECT_TRUE(at(card, 3, 25, "最初のカードα"));
@@ -248,7 +141,7 @@ TEST_P(CardviewE2E, StartsOnCardOneInItsOwnFrame)
 TEST_P(CardviewE2E, AFirstStartCreatesTheCardFile)
 {
     fs::remove(dir_ / "norvask.kun");
-    start();
+    start_wrapped();
     Screen card = wait_for_card("0000001");
     expect_card_frame(card, "card_screen");
     EXPECT_TRUE(at(card, 21, 7, "未登録です"));
@@ -259,7 +152,7 @@ TEST_P(CardviewE2E, AFirstStartCreatesTheCardFile)
 
 TEST_P(CardviewE2E, FollowsChoicesGoesBackAndStoresPastTheEnd)
 {
-    start();
+    start_wrapped();
     wait_for_card("0000001");
     tmux_->type("1");
     EXPECT_TRUE(at(wait_for_card("0000002"), 3, 25, "Second card"));
@@ -294,7 +187,7 @@ TEST_P(CardviewE2E, FollowsChoicesGoesBackAndStoresPastTheEnd)
 
 TEST_P(CardviewE2E, EditorStoresEveryFieldAsTypedTheDateIncluded)
 {
-    start();
+    start_wrapped();
     wait_for_card("0000001");
     tmux_->keys({"F3"});
     expect_card_frame(wait_for_card("0000001", kEditorLabels), "editor_screen");
@@ -340,7 +233,7 @@ TEST_P(CardviewE2E, EditorStoresEveryFieldAsTypedTheDateIncluded)
 
 TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
 {
-    start();
+    start_wrapped();
     wait_for_card("0000001");
     tmux_->type("+");
     wait_for_field(3, 7);
@@ -359,7 +252,7 @@ TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
 
 TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
 {
-    start();
+    start_wrapped();
     wait_for_card("0000001");
 
     // Esc at the prompt goes back without running anything.
@@ -379,7 +272,8 @@ TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
     tmux_->type("1");
     tmux_->wait_for("the command's screen", [this](const Screen& s) { return !shows(s, 24, 1, kCardLabels); });
     EXPECT_TRUE(fs::exists(dir_ / "ran"));
-    EXPECT_TRUE(at(back_to_card("0000001"), 21, 7, std::string(49, ' ')));
+    tmux_->keys({"Space"});  // the key after the command
+    EXPECT_TRUE(at(wait_for_card("0000001"), 21, 7, std::string(49, ' ')));
 
     // The document prompt: a key other than "1" to "5" shows nothing.
     tmux_->keys({"F5"});
@@ -396,7 +290,7 @@ TEST_P(CardviewE2E, QuittingClearsAndGivesTheTerminalBackWithStatusOne)
 {
     for (const char* key : {"F6", "-"}) {
         SCOPED_TRACE(key);
-        start();
+        start_wrapped();
         wait_for_card("0000001");
         if (std::string(key) == "-")
             tmux_->type(key);
@@ -413,7 +307,7 @@ TEST_P(CardviewE2E, QuittingClearsAndGivesTheTerminalBackWithStatusOne)
 // byte: cardview's edit read back by cardsel, cardsel's edit by cardview.
 TEST_P(CardviewE2E, TheTwoProgramsStoreEachOthersCardsByteForByte)
 {
-    start();
+    start_wrapped();
     wait_for_card("0000001");
     tmux_->keys({"F3"});
     wait_for_field(3, 7);
@@ -430,7 +324,7 @@ TEST_P(CardviewE2E, TheTwoProgramsStoreEachOthersCardsByteForByte)
     // cardsel on the same file under its registered name: it shows the card
     // and its f2 rewrites it unchanged.  Its editor then stores card 2.
     fs::copy_file(dir_ / "norvask.kun", dir_ / "deck.kun");
-    start(CARDSEL_BINARY);
+    start_wrapped(CARDSEL_BINARY);
     tmux_->wait_for("the title banner", [](const Screen& s) { return s.text(1, 3, 14) == "ＱＵＩＬＶＡＲ"; });
     tmux_->keys({"Space"});
     tmux_->wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
@@ -465,7 +359,7 @@ TEST_P(CardviewE2E, TheTwoProgramsStoreEachOthersCardsByteForByte)
 
     // cardview reads cardsel's card 2 and stores it again unchanged.
     fs::copy_file(dir_ / "deck.kun", dir_ / "norvask.kun", fs::copy_options::overwrite_existing);
-    start();
+    start_wrapped();
     wait_for_card("0000001");
     tmux_->type("1");
     Screen two = wait_for_card("0000002");
@@ -481,7 +375,7 @@ TEST_P(CardviewE2E, ACardFileThatCannotBeOpenedIsReportedAndKept)
 {
     fs::remove(dir_ / "norvask.kun");
     fs::create_directory(dir_ / "norvask.kun");
-    start();
+    start_wrapped();
     tmux_->wait_for("the open error", [this](const Screen& s) { return s.contains("オープンエラー (norvask.kun)"); });
     tmux_->keys({"Space"});
     Screen after = wait_for_wrapper_end();
@@ -493,13 +387,13 @@ TEST_P(CardviewE2E, ACardFileThatCannotBeOpenedIsReportedAndKept)
 
 TEST_P(CardviewE2E, RunsOn80x24AndRefusesSmallerTerminals)
 {
-    start(CARDVIEW_BINARY, 80, 24);
+    start_wrapped(CARDVIEW_BINARY, 80, 24);
     Screen card = wait_for_card("0000001");
     expect_card_frame(card, "card_screen");
     tmux_->type("-");
     EXPECT_EQ(reported_status(wait_for_wrapper_end()), 1);
 
-    start(CARDVIEW_BINARY, 79, 24);
+    start_wrapped(CARDVIEW_BINARY, 79, 24);
     Screen refused = wait_for_wrapper_end();
     EXPECT_NE(reported_status(refused), 0) << noted(refused);
     EXPECT_TRUE(refused.contains("cardview: ")) << noted(refused);
@@ -511,7 +405,7 @@ TEST_P(CardviewE2E, SignalsRestoreTheTerminalAndChangeNoCard)
 {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(std::string("signal ") + sigabbrev_np(sig));
-        start();
+        start_wrapped();
         wait_for_card("0000001");
         tmux_->keys({"F3"});
         wait_for_field(3, 7);
