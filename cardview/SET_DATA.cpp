@@ -79,20 +79,20 @@ c_data* get_net_config_data()
         flash_datas(field, CARD);
 
         switch (result) {
-        case LN_PREVIOUS:
+        case ED31_PREVIOUS:
             field = previous(field);
             break;
-        case LN_NEXT:
+        case ED31_NEXT:
             field = next(field);
             break;
-        case LN_JUMP:
+        case ED31_JUMP:
             field = edit_fields[field].tab;
             break;
-        case LN_STORE:
+        case ED31_STORE:
             write_card_data();
             status = EDIT_STORED;
             return CARD;
-        case LN_QUIT:
+        case ED31_QUIT:
             status = EDIT_ABANDONED;
             return CARD;
         default:

@@ -31,9 +31,9 @@ struct Ending {
     bool copy;
 };
 const Ending endings[] = {
-    {KEY_ESC, LN_CANCEL, false}, {KEY_UP, LN_PREVIOUS, true}, {KEY_DOWN, LN_NEXT, true},
-    {KEY_ENTER, LN_NEXT, true},  {KEY_TAB, LN_JUMP, true},    {KEY_F2, LN_STORE, true},
-    {KEY_F3, LN_F3, true},       {KEY_F4, LN_F4, true},       {KEY_F6, LN_QUIT, false},
+    {KEY_ESC, ED31_CANCEL, false}, {KEY_UP, ED31_PREVIOUS, true}, {KEY_DOWN, ED31_NEXT, true},
+    {KEY_ENTER, ED31_NEXT, true},  {KEY_TAB, ED31_JUMP, true},    {KEY_F2, ED31_STORE, true},
+    {KEY_F3, ED31_F3, true},       {KEY_F4, ED31_F4, true},       {KEY_F6, ED31_QUIT, false},
 };
 
 const Ending* ending_of(int key)
