@@ -178,6 +178,36 @@ TEST_F(View, StoringFromTheViewWritesTheCardAsShown)
     EXPECT_EQ(deck(), before);  // card 1 rewritten as it was
 }
 
+// Invalid Shift-JIS from the file (a lead byte at a field's end, a lead
+// byte before a blank, a stray trail byte) and control bytes never move the
+// frame: every rule stays whole in its columns.
+TEST_F(View, OddBytesInTheFieldsLeaveTheFrameWhole)
+{
+    c_data odd = *CARD;
+    std::memset(odd.TITLE, 'T', 41);
+    odd.TITLE[41] = '\x88';
+    SET(odd, TEXT_CARD11, "\x88 \xA0\x40 lone");
+    SET(odd, TEXT_CARD12, "\x1b[7m\ncontrol\r\a");
+    SET(odd, EXE_NAME01, "\xfc\xfc\xfc\xfc\xfc\xfc\xfc\xfc\xfc\xfc\xfc\xfc");
+    *CARD = odd;
+    disp_screen(MODE_STANDARD);
+    const std::string rule = screen_row(8);
+    EXPECT_THROW(view({}), KeysRanOut);
+    pc::TextScreen& screen = pc::text_screen();
+    for (int y = 3; y <= 19; ++y)
+        for (int x : {2, 78}) {
+            EXPECT_EQ(screen.at(x, y).half, pc::Half::lead) << x << "," << y;
+            EXPECT_EQ(screen.at(x + 1, y).half, pc::Half::trail) << x + 1 << "," << y;
+        }
+    for (int y : {6, 7})
+        for (int x : {50, 68})
+            EXPECT_EQ(screen.at(x, y).half, pc::Half::lead) << x << "," << y;
+    EXPECT_EQ(screen_attrs(7), std::string(80, 'N'));
+    EXPECT_EQ(screen_row(8), rule);
+    EXPECT_EQ(screen.take_bells(), 0);
+    EXPECT_EQ(record_bytes(*CARD), record_bytes(odd));
+}
+
 // A card number 0 from a next-card field: the blank card 0000000, which
 // cannot be stored.
 TEST_F(View, CardZeroShowsBlankAndIsRefused)

@@ -77,10 +77,12 @@ protected:
         check_terminal_kind();
     }
 
-    // The program through the wrapper script.
-    Tmux& start_wrapped(const std::string& binary = CARDVIEW_BINARY, int cols = 80, int rows = 25)
+    // The program through the wrapper script; `prefix` goes before it on the
+    // command line (for example "env TERM=linux").
+    Tmux& start_wrapped(const std::string& binary = CARDVIEW_BINARY, int cols = 80, int rows = 25,
+                        const std::string& prefix = "")
     {
-        return start("exec sh ./run.sh " + quoted(binary), cols, rows);
+        return start("exec sh ./run.sh " + prefix + " " + quoted(binary), cols, rows);
     }
 
     std::string deck() const { return read_file(dir_ / "norvask.kun"); }
@@ -301,6 +303,20 @@ TEST_P(CardviewE2E, QuittingClearsAndGivesTheTerminalBackWithStatusOne)
         expect_terminal_restored(after);
         EXPECT_EQ(deck(), original_);
     }
+}
+
+// The Linux console has no alternate screen: what the program leaves on the
+// terminal stays there, so the card must be cleared away when it ends.
+TEST_P(CardviewE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
+{
+    start_wrapped(CARDVIEW_BINARY, 80, 25, "env TERM=linux");
+    wait_for_card("0000001");
+    tmux_->keys({"F6"});
+    Screen after = wait_for_wrapper_end();
+    EXPECT_EQ(reported_status(after), 1) << noted(after);
+    EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
+    for (const char* left : {"ＱＵＩＬＶＡＲ", "最初のカード", "━", "┃"})
+        EXPECT_FALSE(after.contains(left)) << left << noted(after);
 }
 
 // A deck stored by one program is read and stored by the other byte for
