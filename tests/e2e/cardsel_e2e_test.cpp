@@ -464,21 +464,13 @@ TEST_P(CardselE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
 {
     start_wrapped("env TERM=linux");
     to_card_one();
-    Screen after = quit_from_a_card();
-    EXPECT_EQ(reported_status(after), 1) << noted(after);
-    EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
-    for (const char* left : {"ＱＵＩＬＶＡＲ", "VER 1.4", "─", "│"})
-        EXPECT_FALSE(after.contains(left)) << left << noted(after);
+    expect_ended_and_cleared(quit_from_a_card(), {"ＱＵＩＬＶＡＲ", "VER 1.4", "─", "│"});
 }
 
 TEST_P(CardselE2E, TerminalSmallerThan80x24IsRefusedAndAResizeRedraws)
 {
     start_wrapped("", 60, 20);
-    Screen refused = wait_for_wrapper_end();
-    EXPECT_NE(reported_status(refused), 0) << noted(refused);
-    EXPECT_TRUE(refused.contains("cardsel: ")) << noted(refused);
-    EXPECT_TRUE(refused.contains("80x24")) << noted(refused);
-    expect_terminal_restored(refused);
+    expect_refused_as_too_small("cardsel");
 
     start_wrapped();
     to_card_one();
@@ -505,12 +497,7 @@ TEST_P(CardselE2E, SignalsRestoreTheTerminalAndChangeNoCard)
         wait_for_field(3, 7);
         tmux_->type("0000009");
 
-        int program = tmux_->program_pid(CARDSEL_BINARY);
-        ASSERT_NE(program, 0);
-        ASSERT_EQ(kill(program, sig), 0);
-        Screen after = wait_for_wrapper_end();
-        EXPECT_NE(reported_status(after), 0) << noted(after);
-        expect_terminal_restored(after);
+        expect_signal_ends_cleanly(sig, CARDSEL_BINARY);
         EXPECT_EQ(deck(), original_);
     }
 }

@@ -312,11 +312,7 @@ TEST_P(CardviewE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
     start_wrapped(CARDVIEW_BINARY, 80, 25, "env TERM=linux");
     wait_for_card("0000001");
     tmux_->keys({"F6"});
-    Screen after = wait_for_wrapper_end();
-    EXPECT_EQ(reported_status(after), 1) << noted(after);
-    EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
-    for (const char* left : {"ＱＵＩＬＶＡＲ", "最初のカード", "━", "┃"})
-        EXPECT_FALSE(after.contains(left)) << left << noted(after);
+    expect_ended_and_cleared(wait_for_wrapper_end(), {"ＱＵＩＬＶＡＲ", "最初のカード", "━", "┃"});
 }
 
 // A deck stored by one program is read and stored by the other byte for
@@ -410,11 +406,7 @@ TEST_P(CardviewE2E, RunsOn80x24AndRefusesSmallerTerminals)
     EXPECT_EQ(reported_status(wait_for_wrapper_end()), 1);
 
     start_wrapped(CARDVIEW_BINARY, 79, 24);
-    Screen refused = wait_for_wrapper_end();
-    EXPECT_NE(reported_status(refused), 0) << noted(refused);
-    EXPECT_TRUE(refused.contains("cardview: ")) << noted(refused);
-    EXPECT_TRUE(refused.contains("80x24")) << noted(refused);
-    expect_terminal_restored(refused);
+    expect_refused_as_too_small("cardview");
 }
 
 TEST_P(CardviewE2E, SignalsRestoreTheTerminalAndChangeNoCard)
@@ -426,12 +418,7 @@ TEST_P(CardviewE2E, SignalsRestoreTheTerminalAndChangeNoCard)
         tmux_->keys({"F3"});
         wait_for_field(3, 7);
         tmux_->type("0000009");
-        int program = tmux_->program_pid(CARDVIEW_BINARY);
-        ASSERT_NE(program, 0);
-        ASSERT_EQ(kill(program, sig), 0);
-        Screen after = wait_for_wrapper_end();
-        EXPECT_NE(reported_status(after), 0) << noted(after);
-        expect_terminal_restored(after);
+        expect_signal_ends_cleanly(sig, CARDVIEW_BINARY);
         EXPECT_EQ(deck(), original_);
     }
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,6 +145,38 @@ protected:
         EXPECT_EQ(s.row(1).substr(0, 7), "BEFORE ") << noted(s);
         EXPECT_TRUE(s.contains("MODES=icanon echo")) << noted(s);
         EXPECT_FALSE(s.contains("ＱＵＩＬＶＡＲ")) << noted(s);
+    }
+
+    // The program ended regularly (status 1) on a terminal without an
+    // alternate screen, and nothing it showed is left there.
+    void expect_ended_and_cleared(const Screen& after, std::initializer_list<const char*> leftovers)
+    {
+        EXPECT_EQ(reported_status(after), 1) << noted(after);
+        EXPECT_TRUE(after.contains("MODES=icanon echo")) << noted(after);
+        for (const char* left : leftovers)
+            EXPECT_FALSE(after.contains(left)) << left << noted(after);
+    }
+
+    // The program refused a terminal smaller than 80 x 24 with a message
+    // that names it, and left the terminal as it was.
+    void expect_refused_as_too_small(const char* program)
+    {
+        Screen refused = wait_for_wrapper_end();
+        EXPECT_NE(reported_status(refused), 0) << noted(refused);
+        EXPECT_TRUE(refused.contains(std::string(program) + ": ")) << noted(refused);
+        EXPECT_TRUE(refused.contains("80x24")) << noted(refused);
+        expect_terminal_restored(refused);
+    }
+
+    // `sig` sent to the running `binary` ends it with the terminal given back.
+    void expect_signal_ends_cleanly(int sig, const std::filesystem::path& binary)
+    {
+        const int program = tmux_->program_pid(binary);
+        ASSERT_NE(program, 0);
+        ASSERT_EQ(kill(program, sig), 0);
+        Screen after = wait_for_wrapper_end();
+        EXPECT_NE(reported_status(after), 0) << noted(after);
+        expect_terminal_restored(after);
     }
 
     std::filesystem::path dir_;
