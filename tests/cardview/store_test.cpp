@@ -1,10 +1,8 @@
 // The card store of cardview: reads, stores and the check before a store,
 // with their messages.  Records and files are compared whole.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -33,33 +31,9 @@ std::vector<c_data> deck_of(long n)
 {
     std::vector<c_data> cards;
     for (long i = 1; i <= n; ++i)
-        cards.push_back(titled(i, ("card " + std::to_string(i)).c_str()));
+        cards.push_back(titled_card(i, ("card " + std::to_string(i)).c_str()));
     return cards;
 }
-
-// Lowers the file size limit, so that a write beyond it fails with EFBIG as
-// on a full disk; SIGXFSZ is ignored so that the write reports instead of
-// the process ending.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
 
 class ViewStore : public ViewTest {};
 
@@ -80,8 +54,8 @@ std::string holed_deck()
 {
     std::string bytes = deck_bytes(deck_of(3));
     bytes += std::string(3 * CARD_SIZE, '\0');
-    bytes += record_bytes(titled(7, "after the hole"));
-    bytes += record_bytes(titled(9, "nine at eight"));
+    bytes += record_bytes(titled_card(7, "after the hole"));
+    bytes += record_bytes(titled_card(9, "nine at eight"));
     return bytes;
 }
 
@@ -92,8 +66,8 @@ TEST_F(ViewStore, ReadFindsTheCardAtItsPlaceOrShowsABlankOne)
         const char* msg;
         c_data card;  // CARD afterwards
     } cases[] = {
-        {"0000002", "", titled(2, "card 2")},
-        {"0000007", "", titled(7, "after the hole")},
+        {"0000002", "", titled_card(2, "card 2")},
+        {"0000007", "", titled_card(7, "after the hole")},
         {"0000005", "未登録です", blank_record(5)},        // in the hole
         {"0000008", "未登録です", blank_record(8)},        // another number at the place
         {"0000010", "未登録です", blank_record(10)},       // beyond the end
@@ -108,7 +82,7 @@ TEST_F(ViewStore, ReadFindsTheCardAtItsPlaceOrShowsABlankOne)
     const std::string before = deck();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aaa);
-        *CARD = titled(1, "shown before");
+        *CARD = titled_card(1, "shown before");
         set_aaa(c.aaa);
         EXPECT_EQ(read_card_data(), 0);
         EXPECT_STREQ(msg, *c.msg ? c.msg : std::string(50, ' ').c_str());
@@ -145,9 +119,9 @@ TEST_F(ViewStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
 // be laid over the card shown before.
 TEST_F(ViewStore, ARecordCutShortAtTheEndIsNoCard)
 {
-    const std::string third = record_bytes(titled(3, "cut short"));
+    const std::string third = record_bytes(titled_card(3, "cut short"));
     write_file(kCardFile, deck_bytes(deck_of(2)) + third.substr(0, 100));
-    *CARD = titled(2, "card 2");
+    *CARD = titled_card(2, "card 2");
     set_aaa("0000003");
     read_card_data();
     EXPECT_STREQ(msg, "未登録です");
@@ -156,10 +130,10 @@ TEST_F(ViewStore, ARecordCutShortAtTheEndIsNoCard)
 
 TEST_F(ViewStore, FieldsWithoutTerminatorsAreCutToTheirWidth)
 {
-    c_data odd = titled(2, "");
+    c_data odd = titled_card(2, "");
     std::memset(odd.TITLE, 'T', sizeof odd.TITLE);
     std::memset(odd.EXE_NAME05, 'E', sizeof odd.EXE_NAME05);
-    write_deck({titled(1, "one"), odd});
+    write_deck({titled_card(1, "one"), odd});
     set_aaa("0000002");
     read_card_data();
     EXPECT_EQ(std::string(CARD->TITLE), std::string(42, 'T'));
@@ -192,7 +166,7 @@ TEST_F(ViewStore, StoreWritesOnlyTheCardAtItsPlace)
         std::filesystem::remove(kCardFile);
         const std::vector<c_data> before = deck_of(c.cards_before);
         write_deck(before);
-        const c_data stored = titled(c.stored, "stored card");
+        const c_data stored = titled_card(c.stored, "stored card");
         *CARD = stored;
         set_aaa("0000001");
         EXPECT_EQ(write_card_data(), 0);
@@ -228,7 +202,7 @@ TEST_F(ViewStore, ACardReadAndStoredAgainKeepsEveryByte)
 
 TEST_F(ViewStore, RefusedAndFailedStoresWriteNothing)
 {
-    c_data leads_nowhere = titled(2, "t");
+    c_data leads_nowhere = titled_card(2, "t");
     SET(leads_nowhere, NEXT_CARD1, "0000000");
     c_data blank_lines_lead_nowhere = blank_record(2);
     SET(blank_lines_lead_nowhere, NEXT_CARD1, "0000000");
@@ -238,12 +212,12 @@ TEST_F(ViewStore, RefusedAndFailedStoresWriteNothing)
         int result;
         const char* msg;
     } cases[] = {
-        {"number 0", titled(0, "zero"), 1, "入力番号のエラーですね。"},
+        {"number 0", titled_card(0, "zero"), 1, "入力番号のエラーですね。"},
         {"no number at all", numbered("abc"), 1, "入力番号のエラーですね。"},
         {"text in choice 1 leads nowhere", leads_nowhere, 1, "関連番号のエラーですね。（０１）"},
         {"blank lines are text", blank_lines_lead_nowhere, 1, "関連番号のエラーですね。（０１）"},
-        {"beyond the last place", titled(9999999, "far"), 0, "入力番号が大きいです。"},
-        {"first beyond the last place", titled(3253765, "far"), 0, "入力番号が大きいです。"},
+        {"beyond the last place", titled_card(9999999, "far"), 0, "入力番号が大きいです。"},
+        {"first beyond the last place", titled_card(3253765, "far"), 0, "入力番号が大きいです。"},
         {"a negative number from the file", numbered("-000003"), 0, "入力番号が大きいです。"},
     };
     write_deck(deck_of(3));
@@ -260,13 +234,13 @@ TEST_F(ViewStore, RefusedAndFailedStoresWriteNothing)
 
 TEST_F(ViewStore, ValidationHasNoUpperLimitAndLooksOnlyAtChoiceOne)
 {
-    c_data second_leads_nowhere = titled(3253764, "t");
+    c_data second_leads_nowhere = titled_card(3253764, "t");
     SET(second_leads_nowhere, NEXT_CARD2, "0000000");
-    c_data empty_first = titled(500000, "t");
+    c_data empty_first = titled_card(500000, "t");
     SET(empty_first, NEXT_CARD1, "0000000");
     SET(empty_first, TEXT_CARD11, "");
     SET(empty_first, TEXT_CARD12, "");
-    for (const c_data& card : {titled(9999999, "t"), second_leads_nowhere, empty_first}) {
+    for (const c_data& card : {titled_card(9999999, "t"), second_leads_nowhere, empty_first}) {
         *CARD = card;
         std::strcpy(msg, "old");
         EXPECT_EQ(chk_input_data(), 0) << card.CARD_NO;
@@ -279,7 +253,7 @@ TEST_F(ViewStore, ValidationHasNoUpperLimitAndLooksOnlyAtChoiceOne)
 TEST_F(ViewStore, AWriteThatStopsShortIsAWriteError)
 {
     write_deck(deck_of(1));
-    const c_data second = titled(2, "second");
+    const c_data second = titled_card(2, "second");
     *CARD = second;
     int result;
     {
@@ -319,7 +293,7 @@ TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
             file.make();
             const auto kind = std::filesystem::status(kCardFile).type();
             pc::text_screen().clear();
-            *CARD = titled(1, "one");
+            *CARD = titled_card(1, "one");
             if (op.reports)
                 press({' '});
             try {

@@ -32,11 +32,3 @@ protected:
     static std::string current_card() { return record_bytes(*CARD); }
     static void set_aaa(const char* text) { std::snprintf(aaa, sizeof aaa, "%s", text); }
 };
-
-// A card numbered n with a title.
-inline c_data titled(long n, const char* title)
-{
-    c_data c = blank_record(n);
-    SET(c, TITLE, title);
-    return c;
-}

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ViewTest::SetUp();
-        c_data one = titled(1, "ようこそ　カードの森へ");
+        c_data one = titled_card(1, "ようこそ　カードの森へ");
         SET(one, MOD_YMD, "26/12/20");
         SET(one, NEXT_CARD1, "0000002");
         SET(one, NEXT_CARD2, "0000003");
@@ -36,9 +36,9 @@ protected:
         SET(one, EXE_NAME01, "date");
         SET(one, DOC_NAME02, "");
         SET(one, EXE_NAME05, "ls -l");
-        c_data two = titled(2, "二枚目");
+        c_data two = titled_card(2, "二枚目");
         SET(two, NEXT_CARD1, "0000003");
-        write_deck({one, two, titled(3, "三枚目")});
+        write_deck({one, two, titled_card(3, "三枚目")});
         read_card_data();
         pc::set_command_stand_in([this](std::string_view line) {
             commands.emplace_back(line);
@@ -75,7 +75,7 @@ protected:
     int editor_field_after(std::initializer_list<int> keys)
     {
         EXPECT_THROW(turn(MODE_CARD_EDIT, keys), KeysRanOut);
-        for (int i = 0; i < CARD_FIELDS; ++i)
+        for (int i = 0; i < FIELD_COUNT; ++i)
             if (pc::text_screen().at(card_cells[i].x, card_cells[i].y).attr == pc::Attr::reverse)
                 return i;
         return -1;
@@ -230,9 +230,9 @@ TEST_F(View, CardZeroShowsBlankAndIsRefused)
 // from a choice's next card to the first line of the next choice.
 TEST_F(View, TabJumpsAlongTheRows)
 {
-    const int tab_to[CARD_FIELDS] = {1,  2,  3,  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+    const int tab_to[FIELD_COUNT] = {1,  2,  3,  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
                                      23, 24, 24, 25, 25, 26, 26, 27, 27, 5,  7,  9,  11, 0};
-    for (int from = 0; from < CARD_FIELDS; ++from) {
+    for (int from = 0; from < FIELD_COUNT; ++from) {
         for (int i = 0; i < from; ++i)
             press({KEY_DOWN});
         EXPECT_EQ(editor_field_after({KEY_TAB}), tab_to[from]) << "from field " << from;
