@@ -69,10 +69,12 @@ void TextScreen::put_byte(std::uint8_t b)
     }
 }
 
+// A trail byte that pairs with the lead byte to its left keeps that pair;
+// a character it lands on the first half of is broken like any other.
 void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 {
     Cell& cell = cells_[y - 1][x - 1];
-    if (h != Half::trail)
+    if (h != Half::trail || cell.half == Half::lead)
         break_pair_at(x, y);
     cell.byte = b;
     cell.attr = attr_;
