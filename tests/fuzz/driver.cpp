@@ -101,10 +101,17 @@ public:
         std::copy_n(input.begin(), size, exact.get());
         reset_coverage();
         o_.target->run(exact.get(), size);
+        // Most of the map stays untouched: it is read a word at a time.
         bool fresh = false;
-        for (std::size_t i = 0; i < kCoverageSize; ++i)
-            if (coverage_map[i] != 0 && !seen_[i])
-                seen_[i] = true, fresh = true;
+        for (std::size_t w = 0; w < kCoverageSize; w += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, coverage_map + w, sizeof word);
+            if (word == 0)
+                continue;
+            for (std::size_t i = w; i < w + sizeof word; ++i)
+                if (coverage_map[i] != 0 && !seen_[i])
+                    seen_[i] = true, fresh = true;
+        }
         return fresh;
     }
 
