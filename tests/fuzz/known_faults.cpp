@@ -15,6 +15,10 @@ const char* const kGuarded[] = {
     "position-reply-without-bracket",
     // The line editor with a field of length 0 types past the field.
     "editor-zero-length",
+    // The line editor takes the key after a lead byte for its trail byte
+    // whatever it is; a key that reads as code 0 puts a NUL into the text,
+    // and the rest of the field is lost.
+    "editor-nul-trail-byte",
     // A record cut short at the end of the card file is read over the bytes
     // of the record read before it.
     "short-last-record",

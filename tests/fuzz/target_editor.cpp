@@ -16,6 +16,7 @@
 #include "keys.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
+#include "platform/sjis.h"
 #include "platform/textscreen.h"
 
 namespace fuzz {
@@ -33,7 +34,21 @@ constexpr int kSpecialKeys[] = {
 struct Field {
     int length, x, y;
     std::string initial;
+    // A lead byte typed with a key after it that reads as code 0 (a key that
+    // is not in the key table): the editor takes that 0 for the trail byte.
+    bool nul_after_lead = false;
 };
+
+// The code cgetch gives for a key the BIOS reports.
+int key_code(pc::KeyData key)
+{
+    if (key.code != 0)
+        return key.code == 13 ? static_cast<int>(KEY_ENTER) : key.code;
+    for (int k = 1; k < 128; ++k)
+        if (key.scan != 0 && pc98_scan_code(k) == key.scan)
+            return k;
+    return KEY_NONE;
+}
 
 Field parse_and_press(const std::uint8_t* data, std::size_t size)
 {
@@ -47,14 +62,21 @@ Field parse_and_press(const std::uint8_t* data, std::size_t size)
     while (f.initial.size() < initial && i < size && data[i] != 0)
         f.initial += static_cast<char>(data[i++]);
     pc::kb_flush();
+    int previous = KEY_NONE;
     while (i < size) {
         const std::uint8_t b = next();
-        if (b == 0xFF)
-            press_key(kSpecialKeys[next() % std::size(kSpecialKeys)]);
-        else if (b == 0xFE)
-            pc::kb_push({next(), 0});
-        else
-            pc::kb_push({0, b});
+        pc::KeyData key{0, b};
+        if (b == 0xFF) {
+            const int special = kSpecialKeys[next() % std::size(kSpecialKeys)];
+            key = special == KEY_ENTER ? pc::KeyData{0x1C, 13} : pc::KeyData{pc98_scan_code(special), 0};
+        } else if (b == 0xFE) {
+            key = {next(), 0};
+        }
+        pc::kb_push(key);
+        const int code = key_code(key);
+        if (code == KEY_NONE && sjis::is_lead_byte(static_cast<std::uint8_t>(previous)))
+            f.nul_after_lead = true;
+        previous = code;
     }
     return f;
 }
@@ -81,6 +103,17 @@ void check_result(const Field& f, int result, const char* fld)
                              std::to_string(most));
     if (result != LN_CANCEL && result != LN_EXIT && !text.empty() && text.back() == ' ')
         fuzz_fail(kName, "the edited text ends in a blank");
+    // Typing stays within the field: of an initial text longer than the
+    // field, the bytes past the field and the cell after it come back as
+    // they were (that cell may take the blank for a character cut in two).
+    const bool nul_guard = f.nul_after_lead && known_fault("editor-nul-trail-byte");
+    if (result != LN_CANCEL && result != LN_EXIT && f.initial.size() > static_cast<std::size_t>(f.length) + 1 &&
+        !nul_guard) {
+        std::string tail = f.initial.substr(f.length + 1);
+        tail.erase(tail.find_last_not_of(' ') + 1);
+        if (!tail.empty() && (text.size() < f.length + 1u || text.substr(f.length + 1) != tail))
+            fuzz_fail(kName, "typing changed the text past the field");
+    }
     if (f.x + f.length > pc::kColumns)
         return;  // the guide wrapped onto the next row
     const pc::TextScreen& s = pc::text_screen();
