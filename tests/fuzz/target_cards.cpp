@@ -16,6 +16,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
+#include "unit/cards_fixture.h"
 
 namespace fuzz {
 namespace {
@@ -27,14 +28,6 @@ struct Input {
     std::string file;
     std::vector<std::string> numbers;  // the texts put into aaa, one per read
 };
-
-std::string blank_record_bytes(long n)
-{
-    c_data card{};
-    write_card_number(card.CARD_NO, sizeof card.CARD_NO, n);
-    blank_card(&card);
-    return std::string(reinterpret_cast<const char*>(&card), sizeof card);
-}
 
 // A number text as the views write it, or without the leading zeros.
 std::string number_text(std::uint8_t selector)
@@ -52,7 +45,7 @@ Input parse(const std::uint8_t* data, std::size_t size)
     auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
     const int records = next() % 9;
     for (int r = 1; r <= records; ++r)
-        in.file += blank_record_bytes(r);
+        in.file += record_bytes(blank_record(r));
     const std::uint8_t cut = next();
     if (cut & 0x80)
         in.file.resize(in.file.size() - std::min<std::size_t>(in.file.size(), (cut & 0x7F) * 11u));
@@ -75,13 +68,7 @@ void start_machine(const Input& in)
     pc::kb_flush();
     pc::kb_set_idle([] { pc::kb_push({0, ' '}); });
     pc::set_terminate_hook([](int status) { fuzz_fail(kName, "the program ended with " + std::to_string(status)); });
-    std::snprintf(file_name, sizeof file_name, "%s", kFile);
-    std::memset(data_x, 0, sizeof data_x);
-    CARD = data_x;
-    MAX_CARD_NO = 0;
-    std::strcpy(max_card_no, "0000000");
-    std::strcpy(aaa, "0000001");
-    MSG_CODE = 0;
+    use_card_file(kFile);
 }
 
 // The scan finds the highest number that any record carries.
@@ -117,8 +104,6 @@ c_data read_with(const std::string& number, std::uint8_t fill, int* message)
     return *CARD;
 }
 
-std::string bytes_of(const c_data& card) { return std::string(reinterpret_cast<const char*>(&card), sizeof card); }
-
 // A card at its place with the same number text is the record as stored;
 // any other gives the blank card of that number.  A record cut short by the
 // end of the file is read the same whatever the buffer held before.
@@ -134,7 +119,7 @@ void check_read(const Input& in, const std::string& number)
                            offset + static_cast<std::int64_t>(CARD_SIZE) > static_cast<std::int64_t>(in.file.size());
     if (cut_short) {
         if (!known_fault("short-last-record") &&
-            (bytes_of(first) != bytes_of(second) || first_message != second_message))
+            (record_bytes(first) != record_bytes(second) || first_message != second_message))
             fuzz_fail(kName, "card " + number + ", cut short, reads differently after different cards");
         return;
     }
@@ -152,7 +137,7 @@ void check_read(const Input& in, const std::string& number)
     }
     terminate_fields(&expected);
     for (const auto& [card, message] : {std::pair{first, first_message}, std::pair{second, second_message}}) {
-        if (bytes_of(card) != bytes_of(expected))
+        if (record_bytes(card) != record_bytes(expected))
             fuzz_fail(kName, "card " + number + " reads as other bytes than the file holds");
         if (message != expected_message)
             fuzz_fail(kName, "card " + number + " gives message " + std::to_string(message) + ", not " +
