@@ -49,10 +49,12 @@ struct Options {
     std::uint64_t seed = 1;
 };
 
-// What the child shares with the parent: the input running now, and how many
-// ran, for the summary.
+// What the child shares with the parent: the input running now, how many
+// ran, for the summary, and how far the replay of the corpus came, so that
+// a child started after a failing regression case replays the rest.
 struct Shared {
     std::uint64_t execs;
+    std::size_t replayed;
     std::size_t size;
     std::uint8_t data[1];
 };
@@ -117,11 +119,10 @@ public:
 
     // The child's work: the corpus first (on the first start), then
     // mutations until the deadline.
-    [[noreturn]] void fuzz(std::vector<Bytes> pool, bool replay, std::uint64_t seed, Clock::time_point deadline)
+    [[noreturn]] void fuzz(std::vector<Bytes> pool, std::uint64_t seed, Clock::time_point deadline)
     {
-        if (replay)
-            for (const Bytes& input : pool)
-                run(input);
+        while (shared_->replayed < pool.size())
+            run(pool[shared_->replayed++]);
         if (pool.empty())
             pool.emplace_back();
         Mutator mutator(seed, o_.target->dictionary, o_.target->max_size);
@@ -219,14 +220,15 @@ int fuzz_target(const Options& o)
         if (pid == 0) {
             if (chdir(dir) != 0)
                 _exit(2);
-            Runner(o, shared).fuzz(corpus, start == 0, o.seed * 1000003 + start, deadline);
+            Runner(o, shared).fuzz(corpus, o.seed * 1000003 + start, deadline);
         }
         const char* failure = wait_child(pid, deadline);
         if (failure == nullptr)
             break;
         ++failures;
         keep_failure(o, corpus, Bytes(shared->data, shared->data + shared->size), failure);
-        if (Clock::now() >= deadline || failures == kMostFailures)
+        const bool replay_done = shared->replayed >= corpus.size();
+        if ((Clock::now() >= deadline && replay_done) || failures == kMostFailures)
             break;
     }
     fs::remove_all(dir);

@@ -48,7 +48,7 @@ Input parse(const std::uint8_t* data, std::size_t size)
         in.file += record_bytes(blank_record(r));
     const std::uint8_t cut = next();
     if (cut & 0x80)
-        in.file.resize(in.file.size() - std::min<std::size_t>(in.file.size(), (cut & 0x7F) * 11u));
+        in.file.resize(in.file.size() - std::min<std::size_t>(in.file.size(), (cut & 0x7F) * 7u));
     const int reads = 1 + next() % 4;
     for (int r = 0; r < reads; ++r)
         in.numbers.push_back(number_text(next()));
