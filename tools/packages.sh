@@ -70,8 +70,9 @@ build_tree() {
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
 
-# Configures and builds into build/.  Targets given as arguments limit the
-# build to them; none builds everything.
+# Configures and builds into build/ what the programs need, with or without
+# GoogleTest (./test may have asked for it in the same directory before).
+# Targets given as arguments limit the build to them; none builds everything.
 build_project() {
-  build_tree build -- "$@"
+  build_tree build -DREQUIRE_TESTS=OFF -- "$@"
 }
