@@ -3,7 +3,11 @@
 //
 // Input: a script of operations, one byte each, most followed by their
 // operands: place the cursor, write bytes through the text screen or the
-// console driver, switch reverse video, scroll.
+// console driver, switch reverse video, scroll.  The script is played twice,
+// the second time with every write to the console driver cut into single
+// bytes: a program may write a sequence in pieces, and the screen must come
+// out the same.
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz.h"
@@ -16,12 +20,41 @@ namespace {
 
 constexpr const char* kName = "screen";
 
-void run(const std::uint8_t* data, std::size_t size)
+// Everything the screen shows, as one text.
+std::string snapshot()
+{
+    const pc::TextScreen& s = pc::text_screen();
+    std::string all;
+    for (int y = 1; y <= pc::kRows; ++y) {
+        all += s.row_text(y) + s.row_attrs(y);
+        for (int x = 1; x <= pc::kColumns; ++x)
+            all += static_cast<char>('0' + static_cast<int>(s.at(x, y).half));
+    }
+    all += std::to_string(s.cursor_x()) + "," + std::to_string(s.cursor_y()) + "," +
+           std::to_string(static_cast<int>(s.attr())) + std::to_string(s.cursor_shown()) +
+           std::to_string(s.function_row_shown());
+    return all;
+}
+
+void write_driver(std::string_view bytes, bool split)
+{
+    if (!split)
+        pc::con_write(bytes);
+    else
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            pc::con_write(bytes.substr(k, 1));
+}
+
+std::string play(const std::uint8_t* data, std::size_t size, bool split)
 {
     pc::TextScreen& s = pc::text_screen();
+    // An ESC sequence the last input left open ends here; whatever it lets
+    // through is cleared with the rest.
+    pc::con_write("\x1b[0m");
     s.clear();
     s.set_attr(pc::Attr::normal);
-    pc::con_write("\x1b[0m");  // ends any sequence the last input left open
+    s.show_cursor(true);
+    s.show_function_row(true);
     std::size_t i = 0;
     auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
     auto piece = [&](std::size_t n) {
@@ -45,7 +78,7 @@ void run(const std::uint8_t* data, std::size_t size)
             s.put(piece(next() % 16));
             break;
         case 2:
-            pc::con_write(piece(next() % 16));
+            write_driver(piece(next() % 16), split);
             break;
         case 3:
             s.set_attr(next() & 1 ? pc::Attr::reverse : pc::Attr::normal);
@@ -67,7 +100,14 @@ void run(const std::uint8_t* data, std::size_t size)
         if (op % 8 == 0)
             check_screen(kName, false);
     }
-    check_screen(kName, true);
+    check_screen(kName, !split);
+    return snapshot();
+}
+
+void run(const std::uint8_t* data, std::size_t size)
+{
+    if (play(data, size, false) != play(data, size, true))
+        fuzz_fail(kName, "the console driver shows bytes written in pieces differently");
 }
 
 }  // namespace
