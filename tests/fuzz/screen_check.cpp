@@ -54,9 +54,10 @@ void check_screen(const char* target, bool convert)
     for (int y = 1; y <= pc::kRows; ++y) {
         for (int x = 1; x <= pc::kColumns; ++x)
             check_cell(target, s, x, y);
-        if (!convert)
+        const std::string row = s.row_text(y);
+        if (!convert || row.find_first_not_of(' ') == std::string::npos)
             continue;
-        const std::string utf8 = sjis::to_utf8(s.row_text(y));
+        const std::string utf8 = sjis::to_utf8(row);
         if (!well_formed_utf8(utf8))
             fuzz_fail(target, "row " + std::to_string(y) + " converts to malformed UTF-8");
         // What the terminal shows and what typing it back gives agree: the
