@@ -107,6 +107,11 @@ int ed(unsigned char c)
         const unsigned char trail = static_cast<unsigned char>(cgetch());
         if (cp == rp)
             return 0;  // half a character does not fit: both bytes are dropped
+        // A key that is no second byte (a special key, which reads as 0 or a
+        // control code) would put a NUL or a control byte into the card and
+        // lose the rest of the field: the broken pair is dropped as well.
+        if (!sjis::is_trail_byte(trail))
+            return 0;
         if (nthctype(cp + 1) == LEAD) {
             // The character typed covers a single-byte character and the first
             // half of a double-byte one; the orphaned second half is blanked.

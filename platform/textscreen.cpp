@@ -69,6 +69,8 @@ void TextScreen::put_byte(std::uint8_t b)
     }
 }
 
+// A trail byte that pairs with the lead byte to its left keeps that pair;
+// a character it lands on the first half of is broken like any other.
 void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 {
     Cell& cell = cells_[y - 1][x - 1];

@@ -19,7 +19,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/CGETCH.h"
+#include "keys.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
@@ -29,35 +29,6 @@ struct ProgramExit {
     int status;
 };
 struct KeysRanOut {};
-
-// The scan code of a special key in a key table, by key code; 0 when the
-// table does not have it.
-inline std::uint8_t scan_code_of(const f_keycode* table, int key)
-{
-    for (const f_keycode* row = table; row->scancode != 0; ++row)
-        if (row->keycode == key)
-            return row->scancode;
-    return 0;
-}
-
-// Pushes keys as the program's keyboard reports them: special keys with
-// character code 0 and their scan code from the key table (by default the
-// table of the console the test links: CGETCH98's or CGETCH31's), Enter as
-// character code 13, and ESC, BS, TAB and every other value as a character
-// code, which is how the keyboard delivers those keys.
-inline void press(std::initializer_list<int> keys, const f_keycode* table = keytab)
-{
-    for (int key : keys) {
-        const bool own_code = key == KEY_ESC || key == KEY_BS || key == KEY_TAB;
-        const std::uint8_t scan = own_code ? 0 : scan_code_of(table, key);
-        if (key == KEY_ENTER)
-            pc::kb_push({0x1C, 13});
-        else if (scan != 0)
-            pc::kb_push({scan, 0});
-        else
-            pc::kb_push({0, static_cast<std::uint8_t>(key)});
-    }
-}
 
 // Types text: one key per byte, as a double-byte character arrives.
 inline void type(const char* text) { pc::kb_push_text(text); }

@@ -180,6 +180,21 @@ TEST_F(LineEditor, DoubleByteEditing)
     }
 }
 
+// The key after a lead byte is its second half only when it can be one: a
+// special key there (f8, or an unknown key that reads as 0) drops the broken
+// pair instead of putting a NUL or a control byte into the field.
+TEST_F(LineEditor, ASpecialKeyAfterALeadByteDropsTheBrokenPair)
+{
+    for (const pc::KeyData special : {pc::KeyData{0x69, 0}, pc::KeyData{0x70, 0}}) {
+        type("\x8a");
+        pc::kb_push(special);
+        type("x");
+        press({KEY_ENTER});
+        edit("abc");
+        EXPECT_STREQ(field, "xbc") << int(special.scan);
+    }
+}
+
 // What a terminal shows of row y from column x: a character only where
 // both its halves stand paired, a blank for a broken half.
 std::string shown(int x, int y, int n)
