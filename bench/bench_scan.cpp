@@ -7,23 +7,18 @@
 // record after another on a smaller file of odd length and odd numbers;
 // a difference aborts the run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "cards/FILE4.h"
+#include "cards/cardfile.h"
 #include "platform/dos.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,20 +26,7 @@ constexpr long kCards = 1'000'000;
 constexpr char kBigFile[] = "million.kun";
 constexpr char kOddFile[] = "odd.kun";
 
-// <chrono> cannot be used here: the sources are compiled for Shift-JIS
-// literals, and it holds a literal that Shift-JIS has no code for.
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-[[noreturn]] void fail(const std::string& why)
-{
-    std::fprintf(stderr, "bench_scan: %s\n", why.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& why) { bench::fail("bench_scan", why); }
 
 c_data record(long n)
 {
@@ -86,17 +68,21 @@ void start_scan(const char* name)
     std::strcpy(aaa, "0000001");
 }
 
-// The scan as it is defined: one read of 660 bytes into the card buffer
-// after another, until a read gives nothing.
+// The scan as it is defined: one read of a whole record after another into
+// a cleared card buffer; a record cut short at the end is no card.
 void scan_record_by_record(const char* name, std::int32_t* highest, c_data* card)
 {
     const int fd = dos::open_rw(name);
     if (fd < 0)
         fail(std::string("cannot open ") + name);
     *highest = 0;
-    while (dos::read(fd, card, CARD_SIZE) > 0)
+    *card = c_data{};
+    c_data read{};
+    while (read_record(fd, &read) == static_cast<int>(CARD_SIZE)) {
+        *card = read;
         if (card_number(card->CARD_NO) > *highest)
             *highest = card_number(card->CARD_NO);
+    }
     dos::close(fd);
 }
 
@@ -115,7 +101,7 @@ void check_block_scan_against_reference()
         std::fclose(f);
     }
     const c_data start = record(42);
-    c_data expected = start;
+    c_data expected;
     std::int32_t expected_highest;
     scan_record_by_record(kOddFile, &expected_highest, &expected);
 
@@ -130,48 +116,17 @@ void check_block_scan_against_reference()
     std::filesystem::remove(kOddFile);
 }
 
-// Runs `cat NAME` with its output on /dev/null and waits for it.
-double cat_seconds(const char* name)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char cat[] = "cat";
-    std::string file(name);
-    char* argv[] = {cat, file.data(), nullptr};
-    const double begin = now_seconds();
-    pid_t pid;
-    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
-        fail("cannot start cat");
-    int status;
-    waitpid(pid, &status, 0);
-    const double end = now_seconds();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("cat failed");
-    return end - begin;
-}
-
-// Each iteration times one scan (the benchmark's time) and one run of cat
-// right after it, so both see the same machine and the same cache.
 void BM_InitMaxAgainstCat(benchmark::State& state)
 {
-    double scan_total = 0, cat_total = 0;
-    for (auto _ : state) {
+    bench::time_against_cat(state, kBigFile, "scan_per_cat", kCards * CARD_SIZE, [] {
         start_scan(kBigFile);
-        const double begin = now_seconds();
+        const double begin = bench::now_seconds();
         init_max();
-        const double scan = now_seconds() - begin;
+        const double scan = bench::now_seconds() - begin;
         if (MAX_CARD_NO != kCards)
             fail("the scan found " + std::to_string(MAX_CARD_NO));
-        state.SetIterationTime(scan);
-        scan_total += scan;
-        cat_total += cat_seconds(kBigFile);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["cat_ms"] = cat_total / n * 1e3;
-    state.counters["scan_per_cat"] = scan_total / cat_total;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kCards * CARD_SIZE);
+        return scan;
+    });
 }
 BENCHMARK(BM_InitMaxAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -180,17 +135,11 @@ BENCHMARK(BM_InitMaxAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/bench_scan.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        fail("cannot make a temporary directory");
-    const std::filesystem::path dir(tmpl);
-    // The card file name holds 19 bytes: the files live in the current
-    // directory.
-    std::filesystem::current_path(dir);
+    const std::filesystem::path dir = bench::enter_temp_dir("bench_scan");
 
     check_block_scan_against_reference();
     write_deck(kBigFile, kCards, 0, [](long i) { return i + 1; });
-    cat_seconds(kBigFile);  // into the page cache
+    bench::cat_seconds(kBigFile);  // into the page cache
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cards/CHKDATA.h"
 #include "cards/cardfile.h"
@@ -25,26 +26,28 @@ int MSG_CODE;
 namespace {
 
 // The message stays on the user's terminal after the program has given it
-// back, so the reason for the end is not lost with the screen.
-void leave_open_error()
+// back, so the reason for the end is not lost with the screen; there the
+// system's reason for the failed open goes with it.
+void leave_open_error(int err)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "オープンエラー (%s) ", file_name);
+    std::string text = "オープンエラー (";
+    text += file_name;
+    text += ") : " + open_failure_reason(err);
     pc::leave_message(text);
 }
 
-[[noreturn]] void open_error_exit()
+[[noreturn]] void open_error_exit(int err)
 {
     iw_printf("オープンエラー (%s) ", file_name);
     getch();
-    leave_open_error();
+    leave_open_error(err);
     pc::terminate(1);
 }
 
 // A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit()
+[[noreturn]] void store_open_exit(int err)
 {
-    leave_open_error();
+    leave_open_error(err);
     pc::terminate(1);
 }
 
@@ -52,7 +55,7 @@ int open_or_report()
 {
     const int fd = open_card_file(file_name);
     if (fd < 0)
-        open_error_exit();
+        open_error_exit(errno);
     return fd;
 }
 
@@ -65,25 +68,46 @@ bool card_holds_aaa()
            std::strncmp(CARD->CARD_NO, aaa, sizeof CARD->CARD_NO) == 0;
 }
 
-// Writes blank cards into the places from `first` up to `last`, in
-// ascending order.  False when a write failed; the filling ends there.
-bool fill_places(int fd, std::int32_t first, std::int32_t last)
+bool seek_place(int fd, std::int64_t number)
 {
-    blank_card(CARD);
-    for (std::int32_t i = first; i <= last; ++i) {
-        write_card_number(CARD->CARD_NO, sizeof CARD->CARD_NO, i);
-        std::snprintf(aaa, sizeof aaa, "%s", CARD->CARD_NO);
-        if (seekpos(fd) != 0) {
-            iw_printf("seek err!");
-            getch();
-            continue;
-        }
-        if (!put_record(fd, CARD)) {
-            getch();
+    const std::int64_t offset = record_offset(number);
+    return offset >= 0 && dos::seek(fd, offset) == offset;
+}
+
+// Writes blank cards into the places from `first` up to `last`, in
+// ascending order, each on the disk before the next: the file grows by
+// whole, valid records only.  False when a write failed.
+bool fill_places(int fd, std::int64_t first, std::int64_t last)
+{
+    for (std::int64_t i = first; i <= last; ++i) {
+        const c_data filler = blank_card_numbered(static_cast<long>(i));
+        if (!seek_place(fd, i) || !write_record(fd, &filler))
             return false;
-        }
     }
     return true;
+}
+
+// Stores CARD as card `v` under the file's lock.  The places from the
+// first that holds no whole record up to v - 1 get blank cards first, then
+// the card itself is written; the end of the file is measured under the
+// lock, so that the cards another program has stored meanwhile are never
+// taken for gaps.  A failure anywhere puts the file back as it was.
+bool store_card(int fd, std::int64_t v)
+{
+    if (!lock_card_file(fd))
+        return false;
+    const std::int64_t whole = whole_records(fd);
+    if (whole < 0)
+        return false;
+    const std::int64_t first = std::min(whole + 1, v);
+    store_undo undo;
+    if (!keep_for_undo(fd, record_offset(first), (v - first + 1) * static_cast<std::int64_t>(CARD_SIZE),
+                       &undo))
+        return false;
+    if (fill_places(fd, first, v - 1) && seek_place(fd, v) && write_record(fd, CARD))
+        return true;
+    undo_store(fd, undo);
+    return false;
 }
 
 // The block size of the scan: a whole number of records, so that records
@@ -107,13 +131,15 @@ std::size_t read_block(int fd, char* buf, std::size_t size)
 }
 
 // The highest card number in the file from the handle's position on.  CARD
-// is left as a read of one record after another into it would leave it: the
-// last record read, and for a short last record its bytes over the record
-// before it.
+// is left holding the last whole record, as a read of one record after
+// another into it would leave it.  A record cut short at the end of the
+// file is no card and counts for nothing.  Between two blocks the scan lets
+// the machine act on an ending signal, so that even a huge file can be
+// left.
 std::int32_t scan_highest(int fd)
 {
     static char block[SCAN_BYTES];
-    std::int32_t highest = MAX_CARD_NO;
+    std::int32_t highest = 0;
     for (;;) {
         const std::size_t got = read_block(fd, block, SCAN_BYTES);
         const std::size_t whole = got / CARD_SIZE;
@@ -124,15 +150,9 @@ std::int32_t scan_highest(int fd)
         }
         if (whole > 0)
             std::memcpy(CARD, block + (whole - 1) * CARD_SIZE, CARD_SIZE);
-        const std::size_t rest = got - whole * CARD_SIZE;
-        if (rest > 0) {
-            std::memcpy(CARD, block + whole * CARD_SIZE, rest);
-            const std::int32_t n = card_number(CARD->CARD_NO);
-            if (n > highest)
-                highest = n;
-        }
         if (got < SCAN_BYTES)
             return highest;
+        pc::act_on_signals();
     }
 }
 
@@ -181,45 +201,42 @@ int write_card_data()
     if (chk_input_data() != 0)
         return 1;
 
-    int fd = open_card_file(file_name);
+    const int fd = open_card_file(file_name);
     if (fd < 0)
-        store_open_exit();
+        store_open_exit(errno);
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;
     }
-    const bool stored = put_record(fd, CARD);
+    const std::int32_t v = card_number(CARD->CARD_NO);
+    const bool stored = store_card(fd, v);
     if (dos::close(fd) != 0 || !stored) {
         MSG_CODE = MSG_WRITE_ERROR;
         return 0;
     }
-
-    const std::int32_t v = card_number(CARD->CARD_NO);
     if (v <= MAX_CARD_NO)
         return 0;
 
-    fd = open_card_file(file_name);
-    if (fd < 0)
-        store_open_exit();
-    bool filled = fill_places(fd, MAX_CARD_NO + 1, v - 1);
-    if (dos::close(fd) != 0)
-        filled = false;
     MAX_CARD_NO = v;
     write_card_number(max_card_no, sizeof max_card_no, v);
     write_card_number(aaa, sizeof aaa, v);
     read_card_data();
-    if (!filled)
-        MSG_CODE = MSG_WRITE_ERROR;
     return 0;
 }
 
+// Every scan starts from nothing: a card file chosen after another must not
+// keep the other's highest number, nor its last card in CARD.
 int init_max()
 {
+    MAX_CARD_NO = 0;
+    write_card_number(max_card_no, sizeof max_card_no, 0);
+    std::memset(CARD, 0, sizeof *CARD);
     const int fd = open_card_file(file_name);
     if (fd < 0) {
+        const int err = errno;
         MSG_CODE = MSG_OPEN_ERROR;
-        open_error_exit();
+        open_error_exit(err);
     }
     if (seekpos(fd) != 0) {
         dos::close(fd);
@@ -233,3 +250,5 @@ int init_max()
     dos::close(fd);
     return 0;
 }
+
+int open_card_file_or_exit() { return open_or_report(); }

@@ -17,6 +17,10 @@ extern std::int32_t MAX_CARD_NO;  // highest card number in the file
 extern char max_card_no[8];     // the same as seven digits
 extern char file_name[20];      // the card file
 
+// Opens the card file as every read does: created when missing, and the
+// program ends with the open error when no handle can be had.
+int open_card_file_or_exit();
+
 int seekpos(int fd);
 int read_card_data();
 int write_card_data();

@@ -7,45 +7,7 @@
 
 namespace {
 
-// The fields of a record in runs of equal width, with the value each has on
-// a blank card.  The runs follow each other without a gap from byte 0 to
-// byte 659, so one table serves the terminators and the blank card alike.
-struct FieldRun {
-    std::size_t offset;
-    int count;
-    std::size_t width;
-    const char* blank;  // nullptr: the field keeps its value (the number)
-};
-
-constexpr char BLANK_LINE[] = "                                          ";  // 42 blanks
-constexpr char BLANK_NAME[] = "           ";                                 // 11 blanks
-static_assert(sizeof BLANK_LINE == 43 && sizeof BLANK_NAME == 12);
-
-constexpr FieldRun FIELD_RUNS[] = {
-    {offsetof(card_660, CARD_NO), 1, 8, nullptr},
-    {offsetof(card_660, TITLE), 1, 43, BLANK_LINE},
-    {offsetof(card_660, MOD_YMD), 1, 9, "00/00/00"},
-    {offsetof(card_660, NEXT_CARD1), 5, 8, "0000001"},
-    {offsetof(card_660, TEXT_CARD11), 10, 43, BLANK_LINE},
-    {offsetof(card_660, DOC_NAME01), 10, 13, BLANK_NAME},
-};
-
-constexpr bool runs_cover_record()
-{
-    std::size_t next = 0;
-    for (const FieldRun& run : FIELD_RUNS) {
-        if (run.offset != next)
-            return false;
-        next += run.count * run.width;
-    }
-    return next == CARD_SIZE;
-}
-static_assert(runs_cover_record());
-
-char* field_at(c_data* card, const FieldRun& run, int i)
-{
-    return reinterpret_cast<char*>(card) + run.offset + i * run.width;
-}
+char* field_at(c_data* card, const card_field& f) { return reinterpret_cast<char*>(card) + f.offset; }
 
 }  // namespace
 
@@ -78,23 +40,30 @@ void write_card_number(char* field, std::size_t size, long n)
     field[kept] = '\0';
 }
 
+// Every byte after a field's text is NUL, so that a blank card's bytes are
+// the same whatever the record held before.
 void blank_card(c_data* card)
 {
-    for (const FieldRun& run : FIELD_RUNS) {
-        if (run.blank == nullptr)
+    for (const card_field& f : CARD_FIELDS) {
+        if (f.blank == nullptr)
             continue;
-        for (int i = 0; i < run.count; ++i) {
-            char* field = field_at(card, run, i);
-            std::memset(field, 0, run.width);
-            std::memcpy(field, run.blank, std::strlen(run.blank));
-        }
+        char* field = field_at(card, f);
+        std::memset(field, 0, f.width);
+        std::memcpy(field, f.blank, std::strlen(f.blank));
     }
+}
+
+c_data blank_card_numbered(long n)
+{
+    c_data card{};
+    write_card_number(card.CARD_NO, sizeof card.CARD_NO, n);
+    blank_card(&card);
+    return card;
 }
 
 void terminate_fields(c_data* card)
 {
-    for (const FieldRun& run : FIELD_RUNS)
-        for (int i = 0; i < run.count; ++i)
-            field_at(card, run, i)[run.width - 1] = '\0';
+    for (const card_field& f : CARD_FIELDS)
+        field_at(card, f)[f.width - 1] = '\0';
 }
 

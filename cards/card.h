@@ -51,6 +51,79 @@ static_assert(offsetof(card_660, DOC_NAME01) == 530);
 static_assert(offsetof(card_660, EXE_NAME01) == 595);
 static_assert(offsetof(card_660, EXE_NAME05) == 647);
 
+// One field of the record: its name, where it lies, and its value on a
+// blank card.  Every field is a NUL-terminated text within its width.
+struct card_field {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;  // bytes, the terminator included
+    const char* blank;  // the blank card's text; nullptr for CARD_NO, the card's own number
+};
+
+inline constexpr char BLANK_LINE[] = "                                          ";  // 42 blanks
+inline constexpr char BLANK_NAME[] = "           ";                                 // 11 blanks
+inline constexpr char BLANK_DATE[] = "00/00/00";
+inline constexpr char BLANK_NEXT_CARD[] = "0000001";
+static_assert(sizeof BLANK_LINE == 43 && sizeof BLANK_NAME == 12);
+
+#define CARD_FIELD(field, blank) card_field{#field, offsetof(card_660, field), sizeof(card_660::field), blank}
+
+// Every field of the record, in the order of the record: the one table of
+// the layout, for the store, the tools and the tests alike.
+inline constexpr card_field CARD_FIELDS[] = {
+    CARD_FIELD(CARD_NO, nullptr),
+    CARD_FIELD(TITLE, BLANK_LINE),
+    CARD_FIELD(MOD_YMD, BLANK_DATE),
+    CARD_FIELD(NEXT_CARD1, BLANK_NEXT_CARD),
+    CARD_FIELD(NEXT_CARD2, BLANK_NEXT_CARD),
+    CARD_FIELD(NEXT_CARD3, BLANK_NEXT_CARD),
+    CARD_FIELD(NEXT_CARD4, BLANK_NEXT_CARD),
+    CARD_FIELD(NEXT_CARD5, BLANK_NEXT_CARD),
+    CARD_FIELD(TEXT_CARD11, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD12, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD21, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD22, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD31, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD32, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD41, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD42, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD51, BLANK_LINE),
+    CARD_FIELD(TEXT_CARD52, BLANK_LINE),
+    CARD_FIELD(DOC_NAME01, BLANK_NAME),
+    CARD_FIELD(DOC_NAME02, BLANK_NAME),
+    CARD_FIELD(DOC_NAME03, BLANK_NAME),
+    CARD_FIELD(DOC_NAME04, BLANK_NAME),
+    CARD_FIELD(DOC_NAME05, BLANK_NAME),
+    CARD_FIELD(EXE_NAME01, BLANK_NAME),
+    CARD_FIELD(EXE_NAME02, BLANK_NAME),
+    CARD_FIELD(EXE_NAME03, BLANK_NAME),
+    CARD_FIELD(EXE_NAME04, BLANK_NAME),
+    CARD_FIELD(EXE_NAME05, BLANK_NAME),
+};
+#undef CARD_FIELD
+
+constexpr bool fields_cover_record()
+{
+    std::size_t next = 0;
+    for (const card_field& f : CARD_FIELDS) {
+        if (f.offset != next)
+            return false;
+        next += f.width;
+    }
+    return next == CARD_SIZE;
+}
+static_assert(fields_cover_record(), "the fields follow each other without a gap over 660 bytes");
+
+// The fields of choice k (1 to 5), looked up by their place in the table.
+constexpr const card_field& next_card_field(int k) { return CARD_FIELDS[3 + (k - 1)]; }
+constexpr const card_field& text_line_field(int k, int line) { return CARD_FIELDS[8 + 2 * (k - 1) + (line - 1)]; }
+constexpr const card_field& doc_name_field(int k) { return CARD_FIELDS[18 + (k - 1)]; }
+constexpr const card_field& exe_name_field(int k) { return CARD_FIELDS[23 + (k - 1)]; }
+static_assert(next_card_field(5).offset == offsetof(card_660, NEXT_CARD5));
+static_assert(text_line_field(5, 2).offset == offsetof(card_660, TEXT_CARD52));
+static_assert(doc_name_field(5).offset == offsetof(card_660, DOC_NAME05));
+static_assert(exe_name_field(1).offset == offsetof(card_660, EXE_NAME01));
+
 // The number in a card number text: leading blanks, an optional sign and
 // digits, as the standard decimal conversion reads them, looking at no more
 // than the seven bytes a number field holds.  A text without digits is 0.
@@ -62,6 +135,7 @@ void write_card_number(char* text, std::size_t size, long n);
 
 // Puts the blank value into every field of `card` but CARD_NO.
 void blank_card(c_data* card);
+// The blank card numbered n, as the store writes one into a gap.
+c_data blank_card_numbered(long n);
 // NUL into the last byte of every field.
 void terminate_fields(c_data* card);
-

@@ -1,33 +1,93 @@
 // The card file's primitives, the same for both programs: opening it without
-// ever replacing it, and storing one whole record.
+// ever replacing it, its lock, and storing whole records or nothing.
 #include "cards/cardfile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos.h"
+#include "platform/sjis.h"
 
 // The card file, opened for reading and writing.  Only a file that does not
 // exist yet is created: anything else that stops the open (a directory, a
-// file without permission) is reported to the caller instead of being
-// replaced by a new, empty card file.  -1 when no handle can be had.
+// file without permission, a FIFO) is reported to the caller instead of
+// being replaced by a new, empty card file.  -1 when no handle can be had.
 int open_card_file(const char* file_name)
 {
     const int fd = dos::open_rw(file_name);
     if (fd >= 0 || errno != ENOENT)
         return fd;
     const int created = dos::create(file_name);
-    if (created < 0 || dos::close(created) != 0)
+    if (created < 0)
+        return -1;
+    if (dos::close(created) != 0)
         return -1;
     return dos::open_rw(file_name);
 }
 
+// The system's own words, except where they would mislead: a FIFO or a
+// device is refused because it is not a card file at all.  The text comes
+// in the locale's encoding and goes to the user in Shift-JIS.
+std::string open_failure_reason(int err)
+{
+    if (err == ENODEV)
+        return "not a regular file";
+    return sjis::from_utf8(std::strerror(err));
+}
+
+bool lock_card_file(int fd) { return dos::lock(fd) == 0; }
+
+std::int64_t whole_records(int fd)
+{
+    const std::int64_t size = dos::file_size(fd);
+    return size < 0 ? -1 : size / static_cast<std::int64_t>(CARD_SIZE);
+}
+
+bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo* undo)
+{
+    undo->size = dos::file_size(fd);
+    undo->offset = offset;
+    undo->bytes.clear();
+    if (undo->size < 0)
+        return false;
+    const std::int64_t kept = std::min(length, undo->size - offset);
+    if (kept <= 0)
+        return true;
+    undo->bytes.resize(static_cast<std::size_t>(kept));
+    return dos::seek(fd, offset) == offset &&
+           dos::read(fd, undo->bytes.data(), static_cast<unsigned>(kept)) == kept;
+}
+
+bool undo_store(int fd, const store_undo& undo)
+{
+    bool ok = dos::truncate(fd, undo.size) == 0;
+    if (!undo.bytes.empty())
+        ok = dos::seek(fd, undo.offset) == undo.offset &&
+             dos::write(fd, undo.bytes.data(), static_cast<unsigned>(undo.bytes.size())) >= 0 && ok;
+    return dos::commit(fd) == 0 && ok;
+}
+
 // A store is the writing program's only copy of the card, so it counts only
 // once every byte is on the disk.
-bool put_record(int fd, const c_data* card)
+bool write_record(int fd, const c_data* card)
 {
     return dos::write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE) && dos::commit(fd) == 0;
 }
 
+// The lock is taken here as well, so that a store of one record is safe
+// by itself; a handle that holds the lock already simply keeps it.
+bool put_record(int fd, const c_data* card)
+{
+    const std::int64_t at = dos::position(fd);
+    store_undo undo;
+    if (at < 0 || !lock_card_file(fd) || !keep_for_undo(fd, at, CARD_SIZE, &undo) || dos::seek(fd, at) != at)
+        return false;
+    if (write_record(fd, card))
+        return true;
+    undo_store(fd, undo);
+    return false;
+}
 
 std::int64_t record_offset(std::int64_t number)
 {
@@ -35,4 +95,25 @@ std::int64_t record_offset(std::int64_t number)
     return number <= 0 || offset > LARGEST_RECORD_OFFSET ? -1 : offset;
 }
 
-int read_record(int fd, c_data* card) { return dos::read(fd, card, CARD_SIZE); }
+// A whole record is read even where the system hands it over in pieces;
+// fewer bytes come only from the end of the file.
+int read_record(int fd, c_data* card)
+{
+    char* bytes = reinterpret_cast<char*>(card);
+    c_data partial;
+    char* into = reinterpret_cast<char*>(&partial);
+    int got = 0;
+    while (got < static_cast<int>(CARD_SIZE)) {
+        const int n = dos::read(fd, into + got, static_cast<unsigned>(CARD_SIZE - got));
+        if (n < 0 && got == 0)
+            return -1;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (got == static_cast<int>(CARD_SIZE))
+        std::memcpy(bytes, into, CARD_SIZE);
+    else if (got > 0)
+        std::memset(bytes, 0, CARD_SIZE);
+    return got;
+}

@@ -1,7 +1,14 @@
 // The card file's primitives, the same for both programs.
+//
+// A card file only ever holds whole records: a store either puts its whole
+// record on the disk or leaves the file as it was, byte for byte and in
+// length, and a record cut short at the end of the file (a file damaged
+// elsewhere) is no card.  Stores hold the file's exclusive lock, so that two
+// programs on one card file never write over each other's cards.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cards/card.h"
 
@@ -15,13 +22,47 @@ constexpr std::int64_t LARGEST_RECORD_OFFSET = INT32_MAX;
 std::int64_t record_offset(std::int64_t number);
 
 // Reads one record at the handle's position into `card`: the byte count of
-// the read, 0 at the end of the file, -1 on an error.
+// the read, 0 at the end of the file, -1 on an error.  A record cut short by
+// the end of the file is no card: `card` is then all zero bytes, so that no
+// number matches it, and the count is that of the bytes there were.
 int read_record(int fd, c_data* card);
 
 // Opens the card file for reading and writing, creating it only when it
-// does not exist; -1 when no handle can be had.
+// does not exist; -1 when no handle can be had, with errno telling why.
+// Only a regular file is a card file.
 int open_card_file(const char* file_name);
 
-// Writes the 660 bytes of `card` at the handle's position; true only when
-// every byte is on the disk.
+// Why the card file could not be opened, from the errno of the failed open,
+// for the user once the terminal is restored.
+std::string open_failure_reason(int err);
+
+// Waits for the card file's exclusive lock; a store holds it for its whole
+// work, from measuring the file's end to the last record written, and the
+// close of the handle gives it up.  False when the file system has no locks.
+bool lock_card_file(int fd);
+
+// The number of whole records in the file: the place of the last record
+// that is a card.  -1 when the file cannot be measured.
+std::int64_t whole_records(int fd);
+
+// Writes the 660 bytes of `card` at the handle's position under the file's
+// lock; true only when every byte is on the disk.  On a failure the file is
+// put back as it was.  A record beyond the end of the file extends it.
 bool put_record(int fd, const c_data* card);
+
+// What a store of several records may change: the file's length and its
+// bytes from `offset` on, up to `length` bytes.  Kept before the first
+// write, so that a store that fails half-way can be undone whole.
+struct store_undo {
+    std::int64_t size = -1;
+    std::int64_t offset = 0;
+    std::string bytes;
+};
+bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo* undo);
+// Puts the kept bytes back and cuts the file to its former length.
+bool undo_store(int fd, const store_undo& undo);
+
+// Writes the 660 bytes of `card` at the handle's position and puts them on
+// the disk, without undoing anything on a failure: the part of a store of
+// several records, which keeps its own undo.
+bool write_record(int fd, const c_data* card);

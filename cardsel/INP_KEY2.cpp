@@ -59,7 +59,7 @@ std::size_t char_length(const char* text, std::size_t i)
 // when the user cancelled with f6.
 bool edit_field(int x, int y, char* field, bool is_key)
 {
-    if (ln_ed(x, y, 42, 42, field) == LN_EXIT)
+    if (ln_ed(x, y, 42, 42, field) == ED98_EXIT)
         return false;
     if (!cut_first_word(field) && is_key)
         std::strcpy(field, kBlankKey);

@@ -28,7 +28,7 @@ int input_user(int /*sw*/)
 
     do {
         name[0] = '\0';
-        if (ln_ed(21, 11, 8, 8, name) == LN_EXIT) {
+        if (ln_ed(21, 11, 8, 8, name) == ED98_EXIT) {
             std::free(name);
             return MODE_EXIT;
         }
@@ -39,7 +39,7 @@ int input_user(int /*sw*/)
 
     std::snprintf(editer_name, sizeof editer_name, "%s", "TYPE");
     do {
-        if (ln_ed(21, 14, 14, 14, editer_name) == LN_EXIT)
+        if (ln_ed(21, 14, 14, 14, editer_name) == ED98_EXIT)
             return MODE_EXIT;
         print_string(21, 14, editer_name);
     } while (editer_name[0] == '\0');

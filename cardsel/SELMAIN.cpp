@@ -8,12 +8,17 @@
 #include "cards/FILE4.h"
 #include "cardsel/EXECCOM.h"
 #include "cardsel/INIT.h"
+#include "cardsel/INP_KEY.h"
 #include "cardsel/INP_KEY2.h"
 #include "cardsel/INP_USER.h"
 #include "console/IW.h"
 #include "cardsel/SCREEN.h"
 #include "cardsel/SET_DATA.h"
 #include "cardsel/SHOW.h"
+#include "cardsel/SHOW2.h"
+#include "cardsel/SHOW2C.h"
+#include "cardsel/SHOWL.h"
+#include "cardsel/SHOWM.h"
 #include "platform/machine.h"
 
 short current_mode;
@@ -34,6 +39,11 @@ const Handler handlers[] = {
     {MODE_CARD_EDIT, set_config_data},
     {MODE_STANDARD, show_config_data},
     {MODE_USER_SETUP, user_setup},
+    {MODE_TITLE_LIST, show_l_data},
+    {MODE_DOUBLE, show_2_data},
+    {MODE_DOUBLE_CHOICES, show_2c_data},
+    {MODE_TITLE_SEARCH, input_key},
+    {MODE_MENU, show_m_data},
     {MODE_LOG_SEARCH, input_key2},
     {MODE_EDITOR, edit_doc},
     {MODE_DOS, dos_mode},

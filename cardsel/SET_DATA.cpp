@@ -15,27 +15,64 @@ int status;
 
 namespace {
 
-constexpr int FIELDS = 27;
+constexpr int FIELDS = CELL_NEXT5 + 1;
 
-// Field order is the order of UP, DOWN and Enter; `tab` is where TAB goes:
-// the next field to the right, and from the right end of a choice to the
-// first line of the next one.
+// Field order is the order of UP, DOWN and Enter, the order of the card's
+// cells; `tab` is where TAB goes: the next field to the right, and from the
+// right end of a choice to the first line of the next one.
 struct Field {
+    int field;
     bool number;
     int tab;
 };
 
-const Field fields[FIELDS] = {
-    {true, 1},                                             // 0 card number
-    {false, 2},                                            // 1 title
-    {false, 12}, {false, 13}, {false, 14}, {false, 15},    // 2-11 text lines
-    {false, 16}, {false, 17}, {false, 18}, {false, 19},
-    {false, 20}, {false, 21},
-    {false, 22}, {false, 22}, {false, 23}, {false, 23},    // 12-21 names
-    {false, 24}, {false, 24}, {false, 25}, {false, 25},
-    {false, 26}, {false, 26},
-    {true, 4}, {true, 6}, {true, 8}, {true, 10}, {true, 0}, // 22-26 next cards
+constexpr Field fields[FIELDS] = {
+    {CELL_CARD_NO, true, CELL_TITLE},
+    {CELL_TITLE, false, cell_text(1, 1)},
+    {cell_text(1, 1), false, cell_doc(1)}, {cell_text(1, 2), false, cell_exe(1)},
+    {cell_text(2, 1), false, cell_doc(2)}, {cell_text(2, 2), false, cell_exe(2)},
+    {cell_text(3, 1), false, cell_doc(3)}, {cell_text(3, 2), false, cell_exe(3)},
+    {cell_text(4, 1), false, cell_doc(4)}, {cell_text(4, 2), false, cell_exe(4)},
+    {cell_text(5, 1), false, cell_doc(5)}, {cell_text(5, 2), false, cell_exe(5)},
+    {cell_doc(1), false, cell_next(1)}, {cell_exe(1), false, cell_next(1)},
+    {cell_doc(2), false, cell_next(2)}, {cell_exe(2), false, cell_next(2)},
+    {cell_doc(3), false, cell_next(3)}, {cell_exe(3), false, cell_next(3)},
+    {cell_doc(4), false, cell_next(4)}, {cell_exe(4), false, cell_next(4)},
+    {cell_doc(5), false, cell_next(5)}, {cell_exe(5), false, cell_next(5)},
+    {cell_next(1), true, cell_text(2, 1)},
+    {cell_next(2), true, cell_text(3, 1)},
+    {cell_next(3), true, cell_text(4, 1)},
+    {cell_next(4), true, cell_text(5, 1)},
+    {cell_next(5), true, CELL_CARD_NO},
 };
+
+// Each row of the table stands at its own field's index, so the table
+// cannot drift from the field order.
+constexpr bool rows_in_field_order()
+{
+    for (int i = 0; i < FIELDS; ++i)
+        if (fields[i].field != i)
+            return false;
+    return true;
+}
+static_assert(rows_in_field_order());
+
+// TAB from a text line or a name goes right within the same choice (a
+// choice's rows are 3k + 3 and 3k + 4), and the card number leads to the
+// title on its row.
+constexpr int choice_of_row(int y) { return (y - 3) / 3; }
+constexpr bool tab_goes_right_within_the_choice(int from, int to)
+{
+    for (int i = from; i <= to; ++i) {
+        const card_cell& here = card_cells[i];
+        const card_cell& there = card_cells[fields[i].tab];
+        if (there.x <= here.x || choice_of_row(there.y) != choice_of_row(here.y))
+            return false;
+    }
+    return true;
+}
+static_assert(tab_goes_right_within_the_choice(CELL_CARD_NO, CELL_CARD_NO));
+static_assert(tab_goes_right_within_the_choice(CELL_TEXT11, CELL_EXE5));
 
 // A number field always leaves the editor as seven digits of at least 1.
 void normalise_number(char* field)
@@ -58,7 +95,7 @@ void stamp_date()
 void store()
 {
     stamp_date();
-    flash_datas(PAINT_DATE, CARD);
+    flash_datas(CELL_DATE, CARD);
     write_card_data();
 }
 
@@ -78,19 +115,19 @@ c_data* get_net_config_data()
         flash_datas(field, CARD);
 
         switch (result) {
-        case LN_PREVIOUS:
+        case ED98_PREVIOUS:
             field = field == 0 ? FIELDS - 1 : field - 1;
             break;
-        case LN_NEXT:
+        case ED98_NEXT:
             field = field == FIELDS - 1 ? 0 : field + 1;
             break;
-        case LN_JUMP:
+        case ED98_JUMP:
             field = fields[field].tab;
             break;
-        case LN_EXIT:
+        case ED98_EXIT:
             status = MODE_EXIT;
             return CARD;
-        case LN_STORE:
+        case ED98_STORE:
             store();
             status = MODE_STANDARD;
             return CARD;

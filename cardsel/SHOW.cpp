@@ -7,37 +7,33 @@
 
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "cardsel/KEYLOOP.h"
 #include "cardsel/MODES.h"
 
 int NO_5 = 1;
 char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
-#define CELL(field, x, y) card_cell{offsetof(c_data, field), sizeof(c_data::field), x, y}
 
-const card_cell card_cells[CARD_CELLS] = {
-    CELL(CARD_NO, 7, 3),
-    CELL(TITLE, 25, 3),
-    CELL(TEXT_CARD11, 7, 6),  CELL(TEXT_CARD12, 7, 7),
-    CELL(TEXT_CARD21, 7, 9),  CELL(TEXT_CARD22, 7, 10),
-    CELL(TEXT_CARD31, 7, 12), CELL(TEXT_CARD32, 7, 13),
-    CELL(TEXT_CARD41, 7, 15), CELL(TEXT_CARD42, 7, 16),
-    CELL(TEXT_CARD51, 7, 18), CELL(TEXT_CARD52, 7, 19),
-    CELL(DOC_NAME01, 53, 6),  CELL(EXE_NAME01, 53, 7),
-    CELL(DOC_NAME02, 53, 9),  CELL(EXE_NAME02, 53, 10),
-    CELL(DOC_NAME03, 53, 12), CELL(EXE_NAME03, 53, 13),
-    CELL(DOC_NAME04, 53, 15), CELL(EXE_NAME04, 53, 16),
-    CELL(DOC_NAME05, 53, 18), CELL(EXE_NAME05, 53, 19),
-    CELL(NEXT_CARD1, 70, 6),  CELL(NEXT_CARD2, 70, 9),
-    CELL(NEXT_CARD3, 70, 12), CELL(NEXT_CARD4, 70, 15),
-    CELL(NEXT_CARD5, 70, 18),
-    CELL(MOD_YMD, 69, 3),
-};
-#undef CELL
+// The table is in the order of the cell indices; a line moved in it must move
+// in the index too.
+static_assert(card_cells[CELL_CARD_NO].offset == offsetof(c_data, CARD_NO));
+static_assert(card_cells[CELL_TITLE].offset == offsetof(c_data, TITLE));
+static_assert(card_cells[cell_text(1, 1)].offset == offsetof(c_data, TEXT_CARD11));
+static_assert(card_cells[cell_text(3, 2)].offset == offsetof(c_data, TEXT_CARD32));
+static_assert(card_cells[cell_text(5, 2)].offset == offsetof(c_data, TEXT_CARD52));
+static_assert(card_cells[cell_doc(1)].offset == offsetof(c_data, DOC_NAME01));
+static_assert(card_cells[cell_exe(3)].offset == offsetof(c_data, EXE_NAME03));
+static_assert(card_cells[cell_exe(5)].offset == offsetof(c_data, EXE_NAME05));
+static_assert(card_cells[cell_next(1)].offset == offsetof(c_data, NEXT_CARD1));
+static_assert(card_cells[cell_next(5)].offset == offsetof(c_data, NEXT_CARD5));
+static_assert(card_cells[CELL_DATE].offset == offsetof(c_data, MOD_YMD));
 
 namespace {
 
-constexpr int FIRST_TEXT = 2;
-constexpr int LAST_NEXT_CARD = 26;
+// Choice k's first row; the star stands on its second.
+constexpr int choice_row(int choice) { return 3 * choice + 3; }
+static_assert(card_cells[cell_text(2, 1)].y == choice_row(2));
+static_assert(card_cells[cell_next(4)].y == choice_row(4));
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)
@@ -49,7 +45,7 @@ void paint(const card_cell& cell, const char* text)
 void star(int choice, bool on)
 {
     if (choice >= 1 && choice <= 5)
-        print_string(3, 3 * choice + 4, on ? "☆" : "  ");
+        print_string(3, choice_row(choice) + 1, on ? "☆" : "  ");
 }
 
 // A copy of at most a number text's length, always terminated.
@@ -59,16 +55,22 @@ void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", fro
 
 char* field_of(c_data* conf, int mode) { return reinterpret_cast<char*>(conf) + card_cells[mode].offset; }
 
+void flash_cell_at(int mode, const c_data* conf, int y)
+{
+    const card_cell& cell = card_cells[mode];
+    paint(card_cell{cell.offset, cell.width, cell.x, y}, field_of(const_cast<c_data*>(conf), mode));
+}
+
 int flash_datas(int mode, c_data* conf)
 {
     if (mode >= 0 && mode < CARD_CELLS) {
         paint(card_cells[mode], field_of(conf, mode));
     } else if (mode == PAINT_WHOLE_CARD) {
-        flash_datas(0, conf);
-        flash_datas(1, conf);
-        flash_datas(PAINT_DATE, conf);
+        flash_datas(CELL_CARD_NO, conf);
+        flash_datas(CELL_TITLE, conf);
+        flash_datas(CELL_DATE, conf);
         print_string(70, 4, max_card_no);
-        for (int m = FIRST_TEXT; m <= LAST_NEXT_CARD; ++m)
+        for (int m = CELL_TEXT11; m <= CELL_NEXT5; ++m)
             flash_datas(m, conf);
     }
     return 0;
@@ -94,8 +96,6 @@ void history_pop()
 }
 
 namespace {
-
-constexpr int STAY = -1;  // the key was handled inside the view
 
 int mark_previous()
 {
@@ -154,23 +154,12 @@ int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
     history_push();
-    copy_number(aaa, field_of(CARD, 21 + Choice));
+    copy_number(aaa, field_of(CARD, cell_next(Choice)));
     read_card_data();
     return MODE_STANDARD;
 }
 
-template <int Mode>
-int go_to()
-{
-    return Mode;
-}
-
-struct KeyAction {
-    int key;
-    int (*act)();
-};
-
-const KeyAction actions[] = {
+const key_action actions[] = {
     {KEY_UP, mark_previous},
     {KEY_DOWN, mark_next},
     {KEY_ROLL_UP, page_up},
@@ -204,17 +193,5 @@ int show_config_data()
     iw_cursor(0);
     flash_datas(PAINT_WHOLE_CARD, CARD);
     star(NO_5, true);
-    for (;;) {
-        iw_cursor(0);
-        const int key = cgetch();
-        for (const KeyAction& a : actions) {
-            if (a.key != key)
-                continue;
-            const int next = a.act();
-            if (next != STAY) {
-                iw_cursor(1);
-                return next;
-            }
-        }
-    }
+    return run_key_loop(actions);
 }

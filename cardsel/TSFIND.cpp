@@ -100,7 +100,7 @@ private:
             fd_ = dos::create(otfile_name);
         if (fd_ < 0)
             fail("output file open error !!\n");
-        size_ = dos::size(fd_);
+        size_ = dos::file_size(fd_);
         last_ = 0;
         if (size_ > 0 && (dos::seek(fd_, size_ - 1) != size_ - 1 || dos::read(fd_, &last_, 1) != 1))
             fail("output file open error !!\n");

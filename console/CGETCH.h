@@ -38,6 +38,12 @@ struct f_keycode {
     unsigned char scancode;
 };
 
+// The key table of the program's keyboard, 23 keys and the terminating row
+// {0, 0}: CGETCH98's PC-9801 scan codes or CGETCH31's PC/AT ones, whichever
+// console the program links.  Tests press keys through it.
+constexpr int KEYTAB_ROWS = 24;
+extern const f_keycode keytab[KEYTAB_ROWS];
+
 // The key code of the next key, as a signed 8-bit value: bytes 0x80 to 0xFF
 // read as negative numbers when widened, so callers that need the byte take
 // the low 8 bits.

@@ -30,10 +30,10 @@ struct Ending {
     bool copy;
 };
 const Ending endings[] = {
-    {KEY_ESC, LN_CANCEL, false}, {KEY_F6, LN_EXIT, false},  {KEY_UP, LN_PREVIOUS, true},
-    {KEY_DOWN, LN_NEXT, true},   {KEY_ENTER, LN_NEXT, true}, {KEY_TAB, LN_JUMP, true},
-    {KEY_F2, LN_STORE, true},    {KEY_F3, LN_F3, true},      {KEY_F4, LN_F4, true},
-    {KEY_F5, LN_F5, true},
+    {KEY_ESC, ED98_CANCEL, false}, {KEY_F6, ED98_EXIT, false},  {KEY_UP, ED98_PREVIOUS, true},
+    {KEY_DOWN, ED98_NEXT, true},   {KEY_ENTER, ED98_NEXT, true}, {KEY_TAB, ED98_JUMP, true},
+    {KEY_F2, ED98_STORE, true},    {KEY_F3, ED98_F3, true},      {KEY_F4, ED98_F4, true},
+    {KEY_F5, ED98_F5, true},
 };
 
 enum ByteClass { SINGLE, LEAD, TRAIL, NO_CLASS };
@@ -89,15 +89,29 @@ int delspc()
     return 0;
 }
 
+namespace {
+
+// Typing and moving right stop once the cursor has passed the field's last
+// byte.  A field of length 0 has no last byte (rp wraps round), so it is
+// always full.
+bool past_field() { return len == 0 || cp > rp || cp > kLastTypable; }
+
+}  // namespace
+
 int ed(unsigned char c)
 {
-    if (cp > rp || cp > kLastTypable)
+    if (past_field())
         return 0;
     iw_gotoxy(cx, cy);
     if (sjis::is_lead_byte(c)) {
         const unsigned char trail = static_cast<unsigned char>(cgetch());
         if (cp == rp)
             return 0;  // half a character does not fit: both bytes are dropped
+        // A key that is no second byte (a special key, which reads as 0 or a
+        // control code) would put a NUL or a control byte into the card and
+        // lose the rest of the field: the broken pair is dropped as well.
+        if (!sjis::is_trail_byte(trail))
+            return 0;
         if (nthctype(cp + 1) == LEAD) {
             // The character typed covers a single-byte character and the first
             // half of a double-byte one; the orphaned second half is blanked.
@@ -144,7 +158,7 @@ void move_left()
 
 void move_right()
 {
-    if (cp > rp)
+    if (past_field())
         return;
     const ByteClass next = nthctype(cp + 1);
     if (next == NO_CLASS && text[cp + 1] == 0)
@@ -169,8 +183,9 @@ int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
     cx = crx;
     cy = cry;
     cp = 0;
-    rp = length - 1;
-    len = length;
+    // A length below 0 counts as 0, not as a huge unsigned field.
+    len = length > 0 ? static_cast<unsigned int>(length) : 0;
+    rp = len - 1;
     cc = 0;
 
     std::memset(text, 0, sizeof text);

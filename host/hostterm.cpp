@@ -134,12 +134,7 @@ void give_back_terminal()
 [[noreturn]] void end_by_signal(int sig)
 {
     close();
-    ::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
+    raise_default(sig);
     std::_Exit(128 + sig);
 }
 
@@ -254,10 +249,33 @@ void handle_resize()
     present();
 }
 
+// After a stop the shell has had the terminal: its modes and screen may be
+// anything, so the terminal is taken afresh and the screen drawn whole.
+void take_terminal_again()
+{
+    take_terminal();
+    fit_to_size();
+    present();
+}
+
+// A stop from outside gives the terminal back to the shell for as long as
+// the program is stopped.
+void stop_and_continue()
+{
+    give_back_terminal();
+    stop_now();
+    take_continued();
+    take_terminal_again();
+}
+
 void take_signals()
 {
     if (const int sig = ending_signal())
         end_by_signal(sig);
+    if (take_stop_request())
+        stop_and_continue();
+    else if (take_continued())
+        take_terminal_again();  // stopped by a SIGSTOP, which cannot be caught
     if (take_resize())
         handle_resize();
 }
@@ -397,11 +415,16 @@ void close()
     State& s = state();
     if (!s.open)
         return;
-    s.open = false;
-    if (!s.suspended)
+    // The screen's last state is shown first: the program's own last words
+    // (the final clear at the end) must reach a terminal that has no
+    // alternate screen to take them away with.
+    if (!s.suspended) {
+        present();
         give_back_terminal();
-    else if (s.keys_while_lent)
+    } else if (s.keys_while_lent) {
         ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+    }
+    s.open = false;
     s.suspended = false;
     s.keys_while_lent = false;
 }

@@ -250,8 +250,11 @@ PositionReply find_position_reply(std::string_view bytes)
             reply.others += bytes[i++];
             continue;
         }
+        // Only ESC [ row ; col R is the reply: an ESC followed by anything
+        // but "[" is a key, whatever comes after it.
         std::size_t end = i + 1;
-        if (end < bytes.size() && bytes[end] == '[')
+        const bool csi = end < bytes.size() && bytes[end] == '[';
+        if (csi)
             for (++end; end < bytes.size() && (in(bytes[end], '0', '9') || bytes[end] == ';');)
                 ++end;
         if (end == bytes.size()) {
@@ -260,7 +263,8 @@ PositionReply find_position_reply(std::string_view bytes)
             reply.others += bytes.substr(i);
             break;
         }
-        if (bytes[end] == 'R' && parse_row_col(bytes.substr(i + 2, end - i - 2), &reply.row, &reply.col)) {
+        const std::size_t params = i + 2;
+        if (csi && bytes[end] == 'R' && parse_row_col(bytes.substr(params, end - params), &reply.row, &reply.col)) {
             reply.found = true;
             i = end + 1;
             continue;

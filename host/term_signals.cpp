@@ -13,6 +13,8 @@ namespace {
 
 volatile sig_atomic_t g_ending_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop_requested = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake_read = -1;
 int g_wake_write = -1;
 
@@ -38,6 +40,18 @@ void on_ending_signal(int sig)
 void on_resize_signal(int)
 {
     g_resized = 1;
+    wake();
+}
+
+void on_stop_signal(int)
+{
+    g_stop_requested = 1;
+    wake();
+}
+
+void on_continue_signal(int)
+{
+    g_continued = 1;
     wake();
 }
 
@@ -81,6 +95,8 @@ bool install_signal_handlers(std::string* why)
     for (int sig : kCrashSignals)
         install(sig, on_crash_signal);
     install(SIGWINCH, on_resize_signal);
+    install(SIGTSTP, on_stop_signal);
+    install(SIGCONT, on_continue_signal);
     return true;
 }
 
@@ -105,6 +121,7 @@ void forget_interrupts()
 {
     if (g_ending_signal == SIGINT || g_ending_signal == SIGQUIT)
         g_ending_signal = 0;
+    g_stop_requested = 0;
 }
 
 bool take_resize()
@@ -113,6 +130,41 @@ bool take_resize()
         return false;
     g_resized = 0;
     return true;
+}
+
+bool take_stop_request()
+{
+    if (!g_stop_requested)
+        return false;
+    g_stop_requested = 0;
+    return true;
+}
+
+bool take_continued()
+{
+    if (!g_continued)
+        return false;
+    g_continued = 0;
+    return true;
+}
+
+// The default action of SIGTSTP stops the process; the handler comes back
+// once the process runs again.  In an orphaned process group the kernel
+// drops the signal, and the program simply goes on.
+void stop_now()
+{
+    raise_default(SIGTSTP);
+    install(SIGTSTP, on_stop_signal);
+}
+
+void raise_default(int sig)
+{
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
 }
 
 void prepare_crash_restore(const std::string& bytes, const termios& modes)

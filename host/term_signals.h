@@ -1,7 +1,8 @@
-// The host terminal's signals.  The handlers of the ending signals and of a
-// resize only note what happened and wake poll_input through a pipe; the
-// terminal is restored and the program ended there, between two key reads,
-// so a signal never lands in the middle of a store.
+// The host terminal's signals.  The handlers of the ending signals, of a
+// resize and of a stop or continue only note what happened and wake
+// poll_input through a pipe; the terminal is restored and the program ended
+// or stopped there, between two key reads, so a signal never lands in the
+// middle of a store.
 //
 // For a crash there is no later moment: its handler gives the terminal back
 // itself, with only async-signal-safe calls on data prepared at open.
@@ -25,11 +26,22 @@ void drain_wake_pipe();
 // The ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that has arrived and
 // is not acted on yet, or 0.
 int ending_signal();
-// Forgets a Ctrl+C or Ctrl+\ that arrived, as one typed while a launched
-// program ran, which was meant for that program.
+// Forgets a Ctrl+C, Ctrl+\ or Ctrl+Z that arrived, as one typed while a
+// launched program ran, which was meant for that program.
 void forget_interrupts();
 // Whether the terminal was resized since the last call.
 bool take_resize();
+
+// A stop asked for from outside (SIGTSTP; in raw mode Ctrl+Z is a key), and
+// a continue after any stop (SIGCONT, also after a SIGSTOP that cannot be
+// caught), since the last call.
+bool take_stop_request();
+bool take_continued();
+// Stops the program as SIGTSTP would have, and returns once it is continued.
+void stop_now();
+// Delivers `sig` to the program with its default action, as if no handler
+// had been installed.
+void raise_default(int sig);
 
 // Keeps the bytes and modes that give the terminal back, for the crash
 // handler; called while it is still safe to copy them.

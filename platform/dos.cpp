@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +33,17 @@ int open_host(const char* dos_path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// A DOS handle names a file, never a directory: the card store must not
-// mistake a directory of the card file's name for an empty card file.
-bool is_directory(int fd)
+// A DOS handle names a regular file: the card store must not mistake a
+// directory of the card file's name for an empty card file, nor read a FIFO
+// or a device that never ends.  0 when the handle is one, else the errno.
+int not_a_regular_file(int fd)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISREG(st.st_mode))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
 }
 
 std::function<Date()>& test_clock()
@@ -50,12 +56,18 @@ bool is_drive_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= '
 
 }  // namespace
 
+// The open does not wait (O_NONBLOCK): opening a FIFO or a terminal of the
+// name must not hang before the file's kind has been looked at.  A regular
+// file then gets its blocking handle back.
 int open_rw(const char* path)
 {
-    const int fd = open_host(path, O_RDWR);
-    if (fd >= 0 && is_directory(fd)) {
+    const int fd = open_host(path, O_RDWR | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const int why = not_a_regular_file(fd);
+    if (why != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
-        errno = EISDIR;
+        errno = why != 0 ? why : EIO;
         return -1;
     }
     return fd;
@@ -63,19 +75,16 @@ int open_rw(const char* path)
 
 int open_read(const char* path)
 {
-    const int fd = open_host(path, O_RDONLY);
-    if (fd >= 0 && is_directory(fd)) {
+    const int fd = open_host(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const int why = not_a_regular_file(fd);
+    if (why != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
-        errno = EISDIR;
+        errno = why != 0 ? why : EIO;
         return -1;
     }
     return fd;
-}
-
-std::int64_t size(int handle)
-{
-    struct stat st;
-    return ::fstat(handle, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 int create(const char* path) { return open_host(path, O_RDWR | O_CREAT | O_EXCL, 0666); }
@@ -87,6 +96,12 @@ int close(int handle) { return ::close(handle) == 0 ? 0 : -1; }
 std::int64_t seek(int handle, std::int64_t offset)
 {
     const off_t pos = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+    return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
+}
+
+std::int64_t position(int handle)
+{
+    const off_t pos = ::lseek(handle, 0, SEEK_CUR);
     return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
 }
 
@@ -135,6 +150,32 @@ int commit(int handle)
     int rc;
     do
         rc = ::fsync(handle);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+std::int64_t file_size(int handle)
+{
+    struct stat st;
+    return ::fstat(handle, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+int truncate(int handle, std::int64_t size)
+{
+    int rc;
+    do
+        rc = ::ftruncate(handle, static_cast<off_t>(size));
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
+// flock, not fcntl: its lock belongs to the handle, so closing some other
+// handle of the same file in this process does not silently drop it.
+int lock(int handle)
+{
+    int rc;
+    do
+        rc = ::flock(handle, LOCK_EX);
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : -1;
 }

@@ -13,11 +13,13 @@
 namespace dos {
 
 // Opens an existing file for reading and writing; never creates one, and
-// refuses a directory.  Returns a handle, or -1 with errno telling why
-// (ENOENT when there is no such file).
+// refuses anything but a regular file (a directory, a FIFO, a device), which
+// could never end or would block the open.  Returns a handle, or -1 with
+// errno telling why (ENOENT when there is no such file, EISDIR for a
+// directory, ENODEV for anything else that is not a regular file).
 int open_rw(const char* path);
 
-// Opens an existing file for reading only; refuses a directory.
+// Opens an existing regular file for reading only, as open_rw does.
 int open_read(const char* path);
 
 // Creates a new, empty, ordinary file and returns a handle open for reading
@@ -30,6 +32,8 @@ int close(int handle);
 
 // Moves to `offset` from the start; returns the new position, or -1.
 std::int64_t seek(int handle, std::int64_t offset);
+// The handle's position, or -1.
+std::int64_t position(int handle);
 
 // Reads up to n bytes; returns the count, 0 at the end of the file, -1 on error.
 int read(int handle, void* buf, unsigned n);
@@ -37,11 +41,18 @@ int read(int handle, void* buf, unsigned n);
 // Writes n bytes; returns n when all of them were written, -1 otherwise.
 int write(int handle, const void* buf, unsigned n);
 
-// The size of the open file in bytes, or -1.
-std::int64_t size(int handle);
-
 // Puts the file's data on the disk; 0, or -1 on failure.
 int commit(int handle);
+
+// The length of the open file in bytes, or -1.
+std::int64_t file_size(int handle);
+
+// Cuts the open file to `size` bytes; 0, or -1.
+int truncate(int handle, std::int64_t size);
+
+// Waits until this handle holds the file's exclusive lock, which the close
+// of the handle gives up again; 0, or -1 when the file system has no locks.
+int lock(int handle);
 
 // The host file name of a DOS path: drive prefix dropped, backslashes turned
 // into slashes, Shift-JIS converted to the host's encoding.

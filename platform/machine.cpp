@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,8 +28,11 @@ std::string& farewell()
 
 void leave_message(std::string_view sjis_text) { farewell() = sjis::to_utf8(sjis_text); }
 
+// A write beyond the file size limit must fail like one on a full disk and
+// be reported as a write error, not end the program with the terminal raw.
 bool power_on(Keyboard keyboard, const char* program_name)
 {
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string why;
     if (!host::open(keyboard, &why)) {
         std::fprintf(stderr, "%s: %s\n", program_name, why.c_str());
@@ -40,6 +44,10 @@ bool power_on(Keyboard keyboard, const char* program_name)
     });
     return true;
 }
+
+// The host terminal acts on signals whenever it polls for keys; a poll that
+// does not wait does only that, and turns bytes already read into keys.
+void act_on_signals() { host::poll_input(0); }
 
 void terminate(int status)
 {

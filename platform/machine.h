@@ -19,6 +19,12 @@ enum class Keyboard { pc98, pcat };
 // cannot show Japanese, a terminal smaller than 80 x 24).
 bool power_on(Keyboard keyboard, const char* program_name);
 
+// Acts on an ending signal that has arrived (the terminal is given back and
+// the program ends as the signal would end it); nothing when none has.  Work
+// that runs long between two key waits, such as the scan of a large card
+// file, calls it now and then so that the user can still stop it.
+void act_on_signals();
+
 // Ends the program with `status`.  The terminal is restored first.
 [[noreturn]] void terminate(int status);
 

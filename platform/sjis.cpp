@@ -125,40 +125,6 @@ const Tables& tables()
     return t;
 }
 
-// Decodes one UTF-8 sequence at `pos` and advances past it; malformed bytes
-// give 0xFFFFFFFF and are skipped one at a time.
-char32_t next_utf8(std::string_view s, std::size_t& pos)
-{
-    constexpr char32_t kBad = 0xFFFFFFFF;
-    const unsigned char b0 = s[pos++];
-    if (b0 < 0x80)
-        return b0;
-    int extra;
-    char32_t u;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1, u = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2, u = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3, u = b0 & 0x07, min = 0x10000;
-    } else {
-        return kBad;
-    }
-    if (pos + extra > s.size())
-        return kBad;
-    for (int i = 0; i < extra; ++i) {
-        const unsigned char b = s[pos + i];
-        if ((b & 0xC0) != 0x80)
-            return kBad;
-        u = u << 6 | (b & 0x3F);
-    }
-    pos += extra;
-    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        return kBad;
-    return u;
-}
-
 }  // namespace
 
 char32_t to_unicode(std::uint16_t code)
@@ -202,6 +168,39 @@ std::string to_utf8(std::string_view sjis_text)
     return out;
 }
 
+// Malformed bytes are passed over one at a time.
+char32_t next_utf8(std::string_view s, std::size_t& pos)
+{
+    const unsigned char b0 = s[pos++];
+    if (b0 < 0x80)
+        return b0;
+    int extra;
+    char32_t u;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1, u = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2, u = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3, u = b0 & 0x07, min = 0x10000;
+    } else {
+        return kBadUtf8;
+    }
+    if (pos + extra > s.size())
+        return kBadUtf8;
+    for (int i = 0; i < extra; ++i) {
+        const unsigned char b = s[pos + i];
+        if ((b & 0xC0) != 0x80)
+            return kBadUtf8;
+        u = u << 6 | (b & 0x3F);
+    }
+    pos += extra;
+    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        return kBadUtf8;
+    return u;
+}
+
+
 std::string from_utf8(std::string_view utf8_text)
 {
     std::string out;
@@ -210,7 +209,7 @@ std::string from_utf8(std::string_view utf8_text)
         const char32_t u = next_utf8(utf8_text, pos);
         if (u < 0x80)
             out += static_cast<char>(u);
-        else if (u != 0xFFFFFFFF)
+        else if (u != kBadUtf8)
             out += from_unicode(u);
     }
     return out;

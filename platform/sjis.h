@@ -30,6 +30,11 @@ std::string from_unicode(char32_t u);
 std::string to_utf8(std::string_view sjis_text);
 std::string from_utf8(std::string_view utf8_text);
 
+// Decodes the UTF-8 character at `pos` and moves past it.  Malformed bytes
+// give kBadUtf8 and are passed over one at a time.
+inline constexpr char32_t kBadUtf8 = 0xFFFFFFFF;
+char32_t next_utf8(std::string_view s, std::size_t& pos);
+
 // UTF-8 encoding of one character.
 std::string utf8(char32_t u);
 

@@ -81,10 +81,16 @@ void TextScreen::put_byte(std::uint8_t b)
     }
 }
 
+// A trail byte that pairs with the lead byte to its left keeps that pair;
+// a character it lands on the first half of is broken like any other.
 void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 {
     Cell& cell = cells_[y - 1][x - 1];
-    if (h != Half::trail)
+    // A trail byte pairs with the lead just written to its left, so only a
+    // partner to the right can be left broken.  Once the cell is marked as
+    // the new trail, a later write over its old partner cannot break the new
+    // pair by mistake.
+    if (h != Half::trail || cell.half == Half::lead)
         break_pair_at(x, y);
     cell.byte = b;
     cell.attr = attr_;

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
@@ -26,37 +29,6 @@ struct ProgramExit {
     int status;
 };
 struct KeysRanOut {};
-
-// The PC-9801 scan codes of the special keys, by key code.
-inline std::uint8_t pc98_scan_code(int key)
-{
-    static const struct { int key; std::uint8_t scan; } table[] = {
-        {1, 0x38},  {2, 0x3E},  {3, 0x3F},  {4, 0x3A},  {5, 0x3D},  {6, 0x3B},
-        {7, 0x3C},  {11, 0x36}, {12, 0x37}, {14, 0x62}, {15, 0x63}, {16, 0x64},
-        {17, 0x65}, {18, 0x66}, {19, 0x67}, {20, 0x68}, {21, 0x69}, {22, 0x6A},
-        {23, 0x6B}, {127, 0x39},
-    };
-    for (const auto& row : table)
-        if (row.key == key)
-            return row.scan;
-    return 0;
-}
-
-// Pushes keys as the PC-9801 keyboard reports them: special keys with
-// character code 0 and their scan code, Enter as character code 13, every
-// other value as a character code.
-inline void press(std::initializer_list<int> keys)
-{
-    for (int key : keys) {
-        const std::uint8_t scan = pc98_scan_code(key);
-        if (key == 10)
-            pc::kb_push({0x1C, 13});
-        else if (scan != 0)
-            pc::kb_push({scan, 0});
-        else
-            pc::kb_push({0, static_cast<std::uint8_t>(key)});
-    }
-}
 
 // Types text: one key per byte, as a double-byte character arrives.
 inline void type(const char* text) { pc::kb_push_text(text); }
@@ -82,6 +54,32 @@ inline void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Lowers the file size limit of this process, with SIGXFSZ ignored as the
+// machine ignores it, so that a write beyond the limit fails with EFBIG as
+// it would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
 
 // A clean machine in a fresh directory.
 class MachineTest : public ::testing::Test {

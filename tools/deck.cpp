@@ -1,61 +1,42 @@
 #include "tools/deck.h"
 
-#include "platform/sjis.h"
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
+
+#include "cards/card.h"
+#include "platform/sjis.h"
 
 namespace deck {
 namespace {
 
-// ---- The record layout -----------------------------------------------------
+// ---- The record layout: the program's own, from cards/card.h -------------
 
-struct Field {
-    int offset;
-    int width;  // bytes, the closing NUL included
-};
+using Field = card_field;
 
-constexpr Field kCardNo{0, 8};
-constexpr Field kTitle{8, 43};
-constexpr Field kDate{51, 9};
+constexpr const Field& kCardNo = CARD_FIELDS[0];
+constexpr const Field& kTitle = CARD_FIELDS[1];
+constexpr const Field& kDate = CARD_FIELDS[2];
+static_assert(kDate.offset == offsetof(card_660, MOD_YMD));
 
 // Choice k runs from 1 to 5, its text line from 1 to 2.
-constexpr Field next_card(int k) { return {60 + 8 * (k - 1), 8}; }
-constexpr Field text_line(int k, int line) { return {100 + 43 * (2 * (k - 1) + line - 1), 43}; }
-constexpr Field doc_name(int k) { return {530 + 13 * (k - 1), 13}; }
-constexpr Field exe_name(int k) { return {595 + 13 * (k - 1), 13}; }
+constexpr const Field& next_card(int k) { return next_card_field(k); }
+constexpr const Field& text_line(int k, int line) { return text_line_field(k, line); }
+constexpr const Field& doc_name(int k) { return doc_name_field(k); }
+constexpr const Field& exe_name(int k) { return exe_name_field(k); }
 
-static_assert(exe_name(5).offset + exe_name(5).width == kRecordSize);
-static_assert(text_line(5, 2).offset + text_line(5, 2).width == doc_name(1).offset);
-
-// Every field in record order, for closing them after a read.
-constexpr std::array<Field, 28> all_fields()
-{
-    std::array<Field, 28> f{kCardNo, kTitle, kDate};
-    int i = 3;
-    for (int k = 1; k <= 5; ++k)
-        f[i++] = next_card(k);
-    for (int k = 1; k <= 5; ++k)
-        for (int line = 1; line <= 2; ++line)
-            f[i++] = text_line(k, line);
-    for (int k = 1; k <= 5; ++k)
-        f[i++] = doc_name(k);
-    for (int k = 1; k <= 5; ++k)
-        f[i++] = exe_name(k);
-    return f;
-}
-constexpr auto kAllFields = all_fields();
-
-void put(Record& r, Field f, std::string_view bytes)
+void put(Record& r, const Field& f, std::string_view bytes)
 {
     std::fill_n(r.begin() + f.offset, f.width, '\0');
     std::copy(bytes.begin(), bytes.end(), r.begin() + f.offset);
 }
 
 // The text of a field: its bytes up to the first NUL.
-std::string_view text_of(const Record& r, Field f)
+std::string_view text_of(const Record& r, const Field& f)
 {
     const std::string_view all(r.data() + f.offset, f.width);
     return all.substr(0, std::min(all.find('\0'), all.size()));
@@ -63,44 +44,12 @@ std::string_view text_of(const Record& r, Field f)
 
 std::string seven_digits(long n)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%07ld", n);
-    return buf;
+    char text[sizeof(card_660::CARD_NO)];
+    write_card_number(text, sizeof text, n);
+    return text;
 }
 
 // ---- Values: UTF-8 text in, Shift-JIS bytes out ---------------------------
-
-// Decodes one UTF-8 character at `pos` and moves past it; false when the
-// bytes there are not well-formed UTF-8.
-bool next_utf8(std::string_view s, std::size_t& pos, char32_t& u)
-{
-    const unsigned char b0 = s[pos];
-    int extra = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        u = b0, extra = 0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        u = b0 & 0x1F, extra = 1, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        u = b0 & 0x0F, extra = 2, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        u = b0 & 0x07, extra = 3, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (pos + 1 + extra > s.size())
-        return false;
-    for (int i = 1; i <= extra; ++i) {
-        const unsigned char b = s[pos + i];
-        if ((b & 0xC0) != 0x80)
-            return false;
-        u = u << 6 | (b & 0x3F);
-    }
-    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        return false;
-    pos += 1 + extra;
-    return true;
-}
 
 std::string code_point(char32_t u)
 {
@@ -154,8 +103,8 @@ std::string encode(std::string_view value, std::string& out)
             pos += 4;
             continue;
         }
-        char32_t u;
-        if (!next_utf8(value, pos, u))
+        const char32_t u = sjis::next_utf8(value, pos);
+        if (u == sjis::kBadUtf8)
             return "the line is not valid UTF-8";
         if (u < 0x20 || u == 0x7F)
             return "control character " + code_point(u) + " in a field (write it as \\xNN)";
@@ -279,8 +228,8 @@ private:
     std::string need_card() const;
     std::string need_choice() const;
     std::string once(const std::string& name);
-    std::string set_text(Field f, const std::string& name, std::string_view value);
-    std::string set_number(Field f, const std::string& name, std::string_view value);
+    std::string set_text(const Field& f, const std::string& name, std::string_view value);
+    std::string set_number(const Field& f, const std::string& name, std::string_view value);
 
     std::map<long, Card> cards_;
     Card* card_ = nullptr;
@@ -353,14 +302,14 @@ std::string Parser::once(const std::string& name)
            std::to_string(it->second) + ")";
 }
 
-std::string Parser::set_text(Field f, const std::string& name, std::string_view value)
+std::string Parser::set_text(const Field& f, const std::string& name, std::string_view value)
 {
     if (std::string e = once(name); !e.empty())
         return e;
     std::string bytes;
     if (std::string e = encode(value, bytes); !e.empty())
         return name + ": " + e;
-    if (static_cast<int>(bytes.size()) > f.width - 1)
+    if (bytes.size() > f.width - 1)
         return name + " is " + std::to_string(bytes.size()) + " bytes in Shift-JIS; at most " +
                std::to_string(f.width - 1) + " fit (a full-width character takes 2)";
     put(card_->record, f, bytes);
@@ -369,7 +318,7 @@ std::string Parser::set_text(Field f, const std::string& name, std::string_view 
 
 // A number field takes a number, written with seven digits, or a quoted text
 // of up to seven bytes stored as it stands, for describing damaged files.
-std::string Parser::set_number(Field f, const std::string& name, std::string_view value)
+std::string Parser::set_number(const Field& f, const std::string& name, std::string_view value)
 {
     if (!value.empty() && value.front() == '"')
         return set_text(f, name, value);
@@ -480,16 +429,16 @@ std::string describe_number(std::string_view text)
 
 void dump_choice(std::string& out, const Record& r, const Record& blank, int k)
 {
-    const auto differs = [&](Field f) { return text_of(r, f) != text_of(blank, f); };
-    const Field lines[] = {text_line(k, 1), text_line(k, 2)};
-    if (!differs(next_card(k)) && !differs(lines[0]) && !differs(lines[1]) &&
+    const auto differs = [&](const Field& f) { return text_of(r, f) != text_of(blank, f); };
+    const Field* const lines[] = {&text_line(k, 1), &text_line(k, 2)};
+    if (!differs(next_card(k)) && !differs(*lines[0]) && !differs(*lines[1]) &&
         !differs(doc_name(k)) && !differs(exe_name(k)))
         return;
     out += "choice " + std::to_string(k) + " -> " + describe_number(text_of(r, next_card(k))) + "\n";
     // A second line alone still needs the first written out to keep its place.
-    const int last_line = differs(lines[1]) ? 2 : differs(lines[0]) ? 1 : 0;
+    const int last_line = differs(*lines[1]) ? 2 : differs(*lines[0]) ? 1 : 0;
     for (int line = 0; line < last_line; ++line)
-        out += "  text " + describe(text_of(r, lines[line])) + "\n";
+        out += "  text " + describe(text_of(r, *lines[line])) + "\n";
     if (differs(doc_name(k)))
         out += "  doc  " + describe(text_of(r, doc_name(k))) + "\n";
     if (differs(exe_name(k)))
@@ -498,25 +447,17 @@ void dump_choice(std::string& out, const Record& r, const Record& blank, int k)
 
 bool same_fields(const Record& a, const Record& b)
 {
-    return std::all_of(kAllFields.begin(), kAllFields.end(),
-                       [&](Field f) { return text_of(a, f) == text_of(b, f); });
+    return std::all_of(std::begin(CARD_FIELDS), std::end(CARD_FIELDS),
+                       [&](const Field& f) { return text_of(a, f) == text_of(b, f); });
 }
 
 }  // namespace
 
 Record blank_record(long number)
 {
-    Record r{};
-    put(r, kCardNo, seven_digits(number));
-    put(r, kTitle, std::string(42, ' '));
-    put(r, kDate, "00/00/00");
-    for (int k = 1; k <= 5; ++k) {
-        put(r, next_card(k), "0000001");
-        put(r, text_line(k, 1), std::string(42, ' '));
-        put(r, text_line(k, 2), std::string(42, ' '));
-        put(r, doc_name(k), std::string(11, ' '));
-        put(r, exe_name(k), std::string(11, ' '));
-    }
+    const c_data card = blank_card_numbered(number);
+    Record r;
+    std::memcpy(r.data(), &card, r.size());
     return r;
 }
 
@@ -532,7 +473,7 @@ std::string dump(std::string_view file_bytes)
         Record r{};
         std::copy(bytes.begin(), bytes.end(), r.begin());
         // The program reads every field only up to its last byte.
-        for (const Field f : kAllFields)
+        for (const Field& f : CARD_FIELDS)
             r[f.offset + f.width - 1] = '\0';
 
         const Record blank = blank_record(place);
@@ -563,8 +504,8 @@ ConvertResult to_shift_jis(std::string_view utf8_text)
     ConvertResult result;
     int line = 1;
     for (std::size_t pos = 0; pos < utf8_text.size();) {
-        char32_t u;
-        if (!next_utf8(utf8_text, pos, u))
+        const char32_t u = sjis::next_utf8(utf8_text, pos);
+        if (u == sjis::kBadUtf8)
             return {{}, ParseError{line, "the line is not valid UTF-8"}};
         if (u == '\n')
             ++line;

@@ -23,10 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/CHKDATA.h"
+#include "cards/card.h"
+
 namespace deck {
 
-inline constexpr int kRecordSize = 660;
-inline constexpr int kHighestCard = 500;
+inline constexpr int kRecordSize = CARD_SIZE;
+inline constexpr int kHighestCard = HIGHEST_STORABLE_CARD;
 
 using Record = std::array<char, kRecordSize>;
 

@@ -2,14 +2,18 @@
 # check that installs the missing ones, and the build into build/.
 # Sourced, not run: it only defines variables and functions.
 
-# Compiler, build system, and the libraries the sources and tests link:
-# tinfo (from ncurses) for the terminal, GoogleTest and Google Benchmark.
-BUILD_PACKAGES=(cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev pkg-config)
+# Compiler, build system, and the library the programs link: tinfo (from
+# ncurses) for the terminal.  The compiler brings the sanitizers' run-time
+# libraries with it.
+BUILD_PACKAGES=(cmake g++ make libncurses-dev pkg-config)
 
-# The end-to-end tests run the programs inside tmux, and build a locale whose
-# ambiguous-width characters are wide from glibc's charmaps (locales) and
-# Unicode's EastAsianWidth.txt (unicode-data).
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" tmux locales unicode-data)
+# The tests link GoogleTest.  The end-to-end tests run the programs inside
+# tmux, and build a locale whose ambiguous-width characters are wide from
+# glibc's charmaps (locales) and Unicode's EastAsianWidth.txt (unicode-data).
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data)
+
+# The benchmarks link Google Benchmark.
+BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev)
 
 # Prints the packages among "$@" that are not installed.
 missing_packages() {
@@ -44,15 +48,31 @@ ensure_packages() {
   apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into build/ at the top of the source tree.  Targets
-# given as arguments limit the build to them; none builds everything.
-build_project() {
-  local root
+# Configures and builds into the directory $1 at the top of the source tree
+# (RelWithDebInfo unless the options say otherwise).  The CMake options
+# follow; targets after "--" limit the build to them, none builds everything.
+build_tree() {
+  local root dir options=() targets=()
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  local targets=()
+  dir=$root/$1
+  shift
+  while (($# > 0)) && [[ $1 != -- ]]; do
+    options+=("$1")
+    shift
+  done
   if (($# > 0)); then
-    targets=(--target "$@")
+    shift
+    if (($# > 0)); then
+      targets=(--target "$@")
+    fi
   fi
-  cmake --build "$root/build" -j"$(nproc)" "${targets[@]}"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+}
+
+# Configures and builds into build/ what the programs need, with or without
+# GoogleTest (./test may have asked for it in the same directory before).
+# Targets given as arguments limit the build to them; none builds everything.
+build_project() {
+  build_tree build -DREQUIRE_TESTS=OFF -- "$@"
 }

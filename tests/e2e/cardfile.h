@@ -1,6 +1,6 @@
 // The card file as the tests read it: 660-byte records of 27 NUL-terminated
-// fields, card n at byte (n - 1) * 660.  Kept apart from the program's own
-// record code on purpose, so that a fault there cannot hide itself here.
+// fields, card n at byte (n - 1) * 660.  The layout is the record's own
+// (cards/card.h), whose offsets are checked there at compile time.
 #pragma once
 
 #include <filesystem>
@@ -9,18 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "cards/card.h"
+
 namespace e2e {
 
-inline constexpr int kRecordSize = 660;
-
-struct FieldSpec {
-    const char* name;
-    int offset;
-    int width;
-};
-
-// Every field of a record, in the order of the record.
-const std::vector<FieldSpec>& record_fields();
+inline constexpr int kRecordSize = CARD_SIZE;
 
 // The blank card numbered `number`, byte for byte.
 std::string blank_record(int number);

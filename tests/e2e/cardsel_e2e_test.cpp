@@ -19,6 +19,7 @@
 
 #include "cardfile.h"
 #include "process.h"
+#include "program_fixture.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -57,16 +58,6 @@ title Third card
 
 // Shift-JIS of the title typed in the editor, "日本語のカード".
 const char kTypedTitleSjis[] = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x4A\x81\x5B\x83\x68";
-
-// Starts the program after printing BEFORE on the terminal's normal screen,
-// and afterwards prints its exit status and the terminal modes it left, then
-// keeps the pane open.
-const char* const kWrapper = R"sh(echo BEFORE
-"$@"
-echo "STATUS=$?"
-echo "MODES=$(stty -a | tr ' ;' '\n\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\n' ' ')"
-exec sleep 1000
-)sh";
 
 std::string repeat(std::string_view s, int n)
 {
@@ -130,23 +121,12 @@ std::string today()
     return text;
 }
 
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-class CardselE2E : public ::testing::TestWithParam<Widths> {
+class CardselE2E : public ProgramE2E {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "cardsel-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        make_directory("cardsel-e2e");
         std::ofstream(dir_ / "deck.txt") << kDeck;
-        std::ofstream(dir_ / "run.sh") << kWrapper;
         ProcessResult made = run_process(
             {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "deck.kun").string()},
             environment_with({}));
@@ -154,41 +134,6 @@ protected:
         original_ = deck();
         ASSERT_EQ(original_.size(), 3u * kRecordSize);
         check_terminal_kind();
-    }
-
-    // Everything here rests on tmux drawing an ambiguous character in as many
-    // columns as the session's kind says; checked once per kind and process.
-    void check_terminal_kind()
-    {
-        static bool checked[2] = {};
-        bool& done = checked[widths() == Widths::wide ? 1 : 0];
-        if (done)
-            return;
-        Tmux probe(SessionOptions{widths(), 80, 25, dir_, "printf '─x'; exec sleep 1000", {}});
-        probe.wait_for("the probe text", [](const Screen& s) { return s.contains("x"); });
-        ASSERT_EQ(probe.cursor_column(), widths() == Widths::wide ? 4 : 3)
-            << "tmux does not draw ─ as a " << to_string(widths()) << " character";
-        done = true;
-    }
-
-    // The screen of the first mismatch is shown once, after all the
-    // mismatches, rather than with each of them.
-    void TearDown() override
-    {
-        if (!failed_screen_.empty())
-            ADD_FAILURE() << "the screen of the first mismatch (" << to_string(widths())
-                          << " terminal):\n"
-                          << failed_screen_;
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    Widths widths() const { return GetParam(); }
-
-    Tmux& start(std::string command, int cols = 80, int rows = 25)
-    {
-        tmux_ = std::make_unique<Tmux>(SessionOptions{widths(), cols, rows, dir_, command, {}});
-        return *tmux_;
     }
 
     // The program through the wrapper script; `prefix` goes before it on the
@@ -199,37 +144,6 @@ protected:
     }
 
     std::string deck() const { return read_file(dir_ / "deck.kun"); }
-
-    // `text` of the program stands at (col, row) as this terminal draws it.
-    ::testing::AssertionResult at(const Screen& s, int row, int col, std::string_view text) const
-    {
-        std::string want = drawn(text, widths());
-        std::string got = s.text(row, col, program_cells(text));
-        if (got == want)
-            return ::testing::AssertionSuccess();
-        noted(s);
-        return ::testing::AssertionFailure() << "row " << row << " column " << col << ": want ["
-                                             << want << "], got [" << got << "]";
-    }
-
-    // Keeps the screen of a failed expectation for TearDown; streamed into a
-    // failure message, it is only evaluated when the expectation fails.
-    std::string noted(const Screen& s) const
-    {
-        if (failed_screen_.empty())
-            failed_screen_ = s.dump();
-        return "";
-    }
-
-    bool shows(const Screen& s, int row, int col, std::string_view text) const
-    {
-        return s.text(row, col, program_cells(text)) == drawn(text, widths());
-    }
-
-    ::testing::AssertionResult row_is(const Screen& s, int row, std::string_view text) const
-    {
-        return at(s, row, 1, text);
-    }
 
     Screen wait_for_banner()
     {
@@ -246,14 +160,6 @@ protected:
         return tmux_->wait_for("card " + number, [&](const Screen& s) {
             return s.text(3, 7, 7) == number && s.row(24) == drawn(labels, widths());
         });
-    }
-
-    // A field of the line editor is active at (col, row): its guide is reverse.
-    Screen wait_for_field(int row, int col)
-    {
-        return tmux_->wait_for(
-            "the field at row " + std::to_string(row) + " column " + std::to_string(col),
-            [&](const Screen& s) { return s.reverse(row, col) && !s.reverse(row, col - 1); });
     }
 
     // The start-up road: banner, a key, the registered name "deck" and the
@@ -305,33 +211,17 @@ protected:
             EXPECT_TRUE(s.row_reverse(row)) << "row " << row << noted(s);
     }
 
-    // What the wrapper printed after the program ended.
-    Screen wait_for_wrapper_end()
+    // f6 on a card, the banner and a key: the end, and what the wrapper
+    // printed after it.
+    Screen quit_from_a_card()
     {
-        return tmux_->wait_for("the wrapper's report", [](const Screen& s) {
-            return s.contains("STATUS=") && s.contains("MODES=");
-        });
+        tmux_->keys({"F6"});
+        wait_for_banner();
+        tmux_->keys({"Space"});
+        return wait_for_wrapper_end();
     }
 
-    static int reported_status(const Screen& s)
-    {
-        std::string row = s.row(s.find_row("STATUS="));
-        return std::stoi(row.substr(row.find("STATUS=") + 7));
-    }
-
-    // The terminal is as it was before the program: its normal screen with
-    // BEFORE on top, canonical input and echo on.
-    void expect_terminal_restored(const Screen& s)
-    {
-        EXPECT_EQ(s.row(1).substr(0, 7), "BEFORE ") << noted(s);
-        EXPECT_TRUE(s.contains("MODES=icanon echo")) << noted(s);
-        EXPECT_FALSE(s.contains("LAST NO")) << noted(s);
-    }
-
-    fs::path dir_;
     std::string original_;
-    mutable std::string failed_screen_;
-    std::unique_ptr<Tmux> tmux_;
 };
 
 TEST_P(CardselE2E, StartUpShowsBannerSetupAndCardOne)
@@ -551,10 +441,7 @@ TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)
 {
     start_wrapped();
     to_card_one();
-    tmux_->keys({"F6"});
-    wait_for_banner();
-    tmux_->keys({"Space"});
-    Screen after = wait_for_wrapper_end();
+    Screen after = quit_from_a_card();
     EXPECT_EQ(reported_status(after), 1) << noted(after);
     expect_terminal_restored(after);
 
@@ -571,14 +458,19 @@ TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)
     EXPECT_EQ(deck(), original_);
 }
 
+// The Linux console has no alternate screen: what the program leaves on the
+// terminal stays there, so the banner must be cleared away when it ends.
+TEST_P(CardselE2E, QuittingWithoutAnAlternateScreenLeavesItClear)
+{
+    start_wrapped("env TERM=linux");
+    to_card_one();
+    expect_ended_and_cleared(quit_from_a_card(), {"ＱＵＩＬＶＡＲ", "VER 1.4", "─", "│"});
+}
+
 TEST_P(CardselE2E, TerminalSmallerThan80x24IsRefusedAndAResizeRedraws)
 {
     start_wrapped("", 60, 20);
-    Screen refused = wait_for_wrapper_end();
-    EXPECT_NE(reported_status(refused), 0) << noted(refused);
-    EXPECT_TRUE(refused.contains("cardsel: ")) << noted(refused);
-    EXPECT_TRUE(refused.contains("80x24")) << noted(refused);
-    expect_terminal_restored(refused);
+    expect_refused_as_too_small("cardsel");
 
     start_wrapped();
     to_card_one();
@@ -605,14 +497,43 @@ TEST_P(CardselE2E, SignalsRestoreTheTerminalAndChangeNoCard)
         wait_for_field(3, 7);
         tmux_->type("0000009");
 
-        int program = tmux_->program_pid(CARDSEL_BINARY);
-        ASSERT_NE(program, 0);
-        ASSERT_EQ(kill(program, sig), 0);
-        Screen after = wait_for_wrapper_end();
-        EXPECT_NE(reported_status(after), 0) << noted(after);
-        expect_terminal_restored(after);
+        expect_signal_ends_cleanly(sig, CARDSEL_BINARY);
         EXPECT_EQ(deck(), original_);
     }
+}
+
+// A stop from outside (SIGTSTP) gives the terminal back to the shell while
+// the program is stopped; fg takes it again and redraws the card.  The
+// program runs under an interactive shell, as job control needs.
+TEST_P(CardselE2E, AStopGivesTheTerminalBackAndContinuingRedraws)
+{
+    start("PS1='$ ' exec sh -i");
+    tmux_->wait_for_text("$");
+    tmux_->type(quoted(CARDSEL_BINARY));
+    tmux_->keys({"Enter"});
+    to_card_one();
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    Screen stopped = tmux_->wait_for("the shell after the stop", [this](const Screen& s) {
+        return !tmux_->alternate_screen() && s.contains("Stopped");
+    });
+    EXPECT_EQ(tmux_->line_modes(), "icanon echo") << noted(stopped);
+
+    tmux_->type("fg");
+    tmux_->keys({"Enter"});
+    Screen redrawn = tmux_->wait_for("the card redrawn", [this](const Screen& s) {
+        return tmux_->alternate_screen() && s.text(3, 7, 7) == "0000001" &&
+               s.row(2) == drawn(kFrameTop, widths());
+    });
+    expect_card_frame(redrawn, kStandardLabels);
+    EXPECT_TRUE(at(redrawn, 3, 25, "最初のカードα"));
+    EXPECT_EQ(tmux_->line_modes(), "-icanon -echo");
+
+    tmux_->type("2");
+    EXPECT_TRUE(at(wait_for_card("0000003"), 3, 25, "Third card"));
+    EXPECT_EQ(deck(), original_);
 }
 
 TEST_P(CardselE2E, LocaleWithoutUtf8IsRefusedAndTheTerminalUntouched)
@@ -624,6 +545,18 @@ TEST_P(CardselE2E, LocaleWithoutUtf8IsRefusedAndTheTerminalUntouched)
     EXPECT_EQ(s.row(1).substr(0, 7), "BEFORE ") << noted(s);
     EXPECT_TRUE(s.contains("MODES=icanon echo")) << noted(s);
     EXPECT_EQ(deck(), original_);
+}
+
+// A session cleans up after itself: no server socket is left behind.
+TEST(TmuxSession, LeavesNoSocketBehind)
+{
+    fs::path socket;
+    {
+        Tmux session(SessionOptions{Widths::narrow, 80, 25, fs::temp_directory_path(), "exec sleep 1000", {}});
+        socket = session.socket_path();
+        EXPECT_TRUE(fs::exists(socket)) << socket;
+    }
+    EXPECT_FALSE(fs::exists(socket)) << socket;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CardselE2E, ::testing::Values(Widths::narrow, Widths::wide),

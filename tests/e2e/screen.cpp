@@ -27,14 +27,17 @@ char32_t decode_utf8(std::string_view s, std::size_t& i)
 }
 
 // The rules whose stroke runs on to the right: their second column is drawn
-// with the stroke itself on a narrow terminal.
-bool stroke_continues(char32_t cp)
+// with the stroke itself on a narrow terminal, light or heavy as the rule
+// is; nullptr for every other character.
+const char* continuing_stroke(char32_t cp)
 {
     switch (cp) {
     case U'─': case U'┌': case U'├': case U'┬': case U'┼': case U'└': case U'┴':
-        return true;
+        return "─";
+    case U'━': case U'┏': case U'┣': case U'┳': case U'╋': case U'┗': case U'┻':
+        return "━";
     default:
-        return false;
+        return nullptr;
     }
 }
 
@@ -75,8 +78,10 @@ std::string drawn(std::string_view text, Widths widths)
         std::size_t start = i;
         char32_t cp = decode_utf8(text, i);
         out.append(text.substr(start, i - start));
-        if (cp >= 0x80 && !half_width_katakana(cp) && columns_of(cp, widths) == 1)
-            out += stroke_continues(cp) ? "─" : " ";
+        if (cp >= 0x80 && !half_width_katakana(cp) && columns_of(cp, widths) == 1) {
+            const char* stroke = continuing_stroke(cp);
+            out += stroke ? stroke : " ";
+        }
     }
     return out;
 }

@@ -22,7 +22,7 @@ namespace e2e {
 // in which every non-ASCII character is a double-byte character of the
 // program (two cells; half-width katakana take one).  On a narrow terminal
 // each two-cell character drawn in one column gets its second column filled:
-// with "─" for the rules whose stroke continues to the right, with a blank
+// with "─" or "━" for the rules whose stroke continues to the right, with a blank
 // for everything else.
 std::string drawn(std::string_view text, Widths widths);
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -14,10 +13,14 @@ namespace {
 const char* const kSession = "e2e";
 const auto kPollInterval = 20ms;
 
-std::string unique_socket_name()
+// The server's socket lives in a directory of its own, which the session
+// removes at its end; tmux itself leaves its sockets behind.
+std::filesystem::path private_socket_dir()
 {
-    static std::atomic<int> counter{0};
-    return "cardsel-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string templ = (std::filesystem::temp_directory_path() / "cardsel-tmux-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("cannot create a directory for the tmux socket in " + templ);
+    return templ;
 }
 
 // The server's settings, given on its command line so that they hold before
@@ -38,7 +41,8 @@ std::vector<std::string> server_settings()
 
 Tmux::Tmux(SessionOptions options)
     : options_(std::move(options)),
-      socket_(unique_socket_name()),
+      socket_dir_(private_socket_dir()),
+      socket_((socket_dir_ / "socket").string()),
       cols_(options_.cols),
       rows_(options_.rows)
 {
@@ -57,17 +61,29 @@ Tmux::Tmux(SessionOptions options)
     for (const auto& e : options_.env)
         args.insert(args.end(), {"-e", e});
     args.push_back(options_.command);
-    tmux(args);
+    try {
+        tmux(args);
+    } catch (...) {
+        stop_server();
+        throw;
+    }
 }
 
 Tmux::~Tmux()
 {
-    run_process({"tmux", "-L", socket_, "kill-server"}, env_);
+    stop_server();
+}
+
+void Tmux::stop_server() const
+{
+    run_process({"tmux", "-S", socket_, "kill-server"}, env_);
+    std::error_code ec;
+    std::filesystem::remove_all(socket_dir_, ec);
 }
 
 std::string Tmux::tmux(std::vector<std::string> args) const
 {
-    args.insert(args.begin(), {"tmux", "-L", socket_});
+    args.insert(args.begin(), {"tmux", "-S", socket_});
     ProcessResult r = run_process(args, env_);
     if (r.status != 0) {
         std::string line;
@@ -181,6 +197,28 @@ int Tmux::cursor_column() const
     return std::stoi(format("#{cursor_x}")) + 1;
 }
 
+bool Tmux::alternate_screen() const
+{
+    return format("#{alternate_on}") == "1";
+}
+
+std::string Tmux::line_modes() const
+{
+    const ProcessResult r = run_process({"stty", "-a", "-F", format("#{pane_tty}")}, env_);
+    std::string modes, word;
+    for (char c : r.output + " ") {
+        if (c != ' ' && c != ';' && c != '\n') {
+            word += c;
+            continue;
+        }
+        for (const char* name : {"icanon", "-icanon", "echo", "-echo"})
+            if (word == name)
+                modes += (modes.empty() ? "" : " ") + word;
+        word.clear();
+    }
+    return modes;
+}
+
 int Tmux::pane_pid() const
 {
     return std::stoi(format("#{pane_pid}"));
@@ -194,6 +232,11 @@ int Tmux::program_pid(const std::filesystem::path& binary) const
         if (p.exe == want.string())
             return p.pid;
     return 0;
+}
+
+std::filesystem::path Tmux::socket_path() const
+{
+    return socket_;
 }
 
 std::string Tmux::pane_state() const

@@ -1,10 +1,10 @@
 // A private tmux server with one pane, driven the way a person uses a
 // terminal: keys in, the screen out.
 //
-// Every session has its own server (its own socket), so tests never see each
-// other, nor a tmux the developer runs.  The pane stays after its program
-// ends (remain-on-exit), so that the last screen and the exit status can be
-// read.  Waits poll the screen against a deadline; one that runs out throws
+// Every session has its own server (its own socket, in a directory that goes
+// with the session), so tests never see each other, nor a tmux the developer
+// runs.  The pane stays after its program ends (remain-on-exit), so that the
+// last screen and the exit status can be read.  Waits poll the screen against a deadline; one that runs out throws
 // with the last screen it saw, and gtest reports that as the failure.
 #pragma once
 
@@ -62,10 +62,19 @@ public:
     // The cursor's column, counted from 1.
     int cursor_column() const;
 
+    // Whether the pane shows its alternate screen.
+    bool alternate_screen() const;
+    // The input modes of the pane's terminal that a program in raw mode
+    // turns off, as stty names them: "icanon echo" when they are on.
+    std::string line_modes() const;
+
     // The pid of the pane's first process (the command's shell).
     int pane_pid() const;
     // The pid of the process running `binary` in the pane; 0 when none does.
     int program_pid(const std::filesystem::path& binary) const;
+
+    // Where the server listens.
+    std::filesystem::path socket_path() const;
 
     // Fails the test with `what`, the pane's state and the current screen.
     [[noreturn]] void fail(std::string_view what) const;
@@ -74,8 +83,10 @@ private:
     std::string tmux(std::vector<std::string> args) const;
     std::string format(std::string_view fmt) const;
     std::string pane_state() const;
+    void stop_server() const;
 
     SessionOptions options_;
+    std::filesystem::path socket_dir_;
     std::string socket_;
     std::vector<std::string> env_;
     int cols_, rows_;

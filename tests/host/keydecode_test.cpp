@@ -183,6 +183,10 @@ TEST(PositionReply, FoundAmongOtherBytes)
         {"\x1b[1;", false, true, false, "\x1b[1;"},
         {"\x1b[1;2~", false, false, false, "\x1b[1;2~"},
         {"\x1b[;3R", false, false, false, "\x1b[;3R"},
+        // Without the "[" it is an Esc and typed text, not the reply.
+        {"\x1bR1;3", false, false, false, "\x1bR1;3"},
+        {"\x1bR", false, false, false, "\x1bR"},
+        {"a\x1bR12;40", false, false, false, "a\x1bR12;40"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

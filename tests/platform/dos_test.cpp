@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,37 @@ TEST_F(DosFiles, ADirectoryIsNoFile)
     EXPECT_NE(errno, ENOENT);
     EXPECT_EQ(dos::create("dir.kun"), -1);
     EXPECT_TRUE(std::filesystem::is_directory("dir.kun"));
+}
+
+// A FIFO or a device opens at once and is refused: reading one would wait
+// or never end.
+TEST_F(DosFiles, OnlyARegularFileOpens)
+{
+    ASSERT_EQ(mkfifo("fifo.kun", 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.kun"), 0);
+    for (const char* name : {"fifo.kun", "zero.kun"}) {
+        errno = 0;
+        EXPECT_EQ(dos::open_rw(name), -1) << name;
+        EXPECT_EQ(errno, ENODEV) << name;
+    }
+}
+
+// The length, the cut and the lock that a store works with.
+TEST_F(DosFiles, SizeTruncateAndLock)
+{
+    write_file("f", "0123456789");
+    const int fd = dos::open_rw("f");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(dos::file_size(fd), 10);
+    EXPECT_EQ(dos::truncate(fd, 4), 0);
+    EXPECT_EQ(dos::file_size(fd), 4);
+    EXPECT_EQ(dos::lock(fd), 0);
+    const int other = ::open("f", O_RDWR);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), -1) << "the lock is not exclusive";
+    EXPECT_EQ(dos::close(fd), 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the close did not give the lock up";
+    ::close(other);
+    EXPECT_EQ(file_bytes("f"), "0123");
 }
 
 TEST_F(DosFiles, CreateMakesANewFileOnlyAndHonoursTheUmask)

@@ -72,6 +72,44 @@ TEST(TextScreen, OverwritingHalfACharacterLeavesTheOtherHalfLone)
     }
 }
 
+// A character written one cell to the right of an old one: its trail byte
+// lands on the old lead byte, whose own trail is then the broken half.
+TEST(TextScreen, ACharacterOverTheSecondHalfOfAnotherStaysWhole)
+{
+    TextScreen s;
+    s.locate(5, 1);
+    s.put("\x82\xa0\x82\xa2");  // あい
+    s.locate(6, 1);
+    s.put("\x82\xa9 ");  // か over the second half of あ and the first of い
+    EXPECT_EQ(s.at(5, 1).half, Half::lone);
+    EXPECT_EQ(s.at(6, 1).half, Half::lead);
+    EXPECT_EQ(s.at(7, 1).half, Half::trail);
+    EXPECT_EQ(s.at(8, 1).half, Half::single);
+}
+
+// A character written one cell to the left of another covers that one's
+// first half: the second half left behind is lone, whichever way the bytes
+// arrive.
+TEST(TextScreen, ACharacterOverTheFirstHalfOfAnotherLeavesItsSecondHalfLone)
+{
+    for (const bool byte_by_byte : {false, true}) {
+        TextScreen s;
+        s.locate(5, 1);
+        s.put("\x82\xa0");  // あ on 5 and 6
+        s.locate(4, 1);
+        if (byte_by_byte) {
+            s.put("\x8a");
+            s.locate(5, 1);
+            s.put("\xbf");
+        } else {
+            s.put("\x8a\xbf");  // 漢 on 4 and 5
+        }
+        EXPECT_EQ(s.at(4, 1).half, Half::lead) << byte_by_byte;
+        EXPECT_EQ(s.at(5, 1).half, Half::trail) << byte_by_byte;
+        EXPECT_EQ(s.at(6, 1).half, Half::lone) << byte_by_byte;
+    }
+}
+
 // A byte that may be a trail byte does not join a lead byte that was left
 // alone earlier: only the byte written right after a lead byte does.
 TEST(TextScreen, AStrayByteDoesNotJoinAnOldLoneHalf)

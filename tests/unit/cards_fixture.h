@@ -3,43 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "card_records.h"
 #include "cards/FILE4.h"
 #include "cardsel/MSGOUT.h"
-
-// A blank card numbered n, as the store writes one.
-inline c_data blank_record(long n)
-{
-    c_data card;
-    std::memset(&card, 0, sizeof card);
-    char number[24];
-    std::snprintf(number, sizeof number, "%07ld", n);
-    std::memcpy(card.CARD_NO, number, 7);
-    blank_card(&card);
-    return card;
-}
-
-inline void set_text(char* field, std::size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
-#define SET(card, field, text) set_text((card).field, sizeof((card).field), text)
-
-inline std::string record_bytes(const c_data& card)
-{
-    return std::string(reinterpret_cast<const char*>(&card), sizeof card);
-}
-
-inline std::string deck_bytes(const std::vector<c_data>& cards)
-{
-    std::string bytes;
-    for (const c_data& c : cards)
-        bytes += record_bytes(c);
-    return bytes;
-}
 
 // Points the card store at `name` in the current directory, as the user
 // setup does, with the store's state as at start.

@@ -180,6 +180,60 @@ TEST_F(LineEditor, DoubleByteEditing)
     }
 }
 
+// The key after a lead byte is its second half only when it can be one: a
+// special key there (f8, or an unknown key that reads as 0) drops the broken
+// pair instead of putting a NUL or a control byte into the field.
+TEST_F(LineEditor, ASpecialKeyAfterALeadByteDropsTheBrokenPair)
+{
+    for (const pc::KeyData special : {pc::KeyData{0x69, 0}, pc::KeyData{0x70, 0}}) {
+        type("\x8a");
+        pc::kb_push(special);
+        type("x");
+        press({KEY_ENTER});
+        edit("abc");
+        EXPECT_STREQ(field, "xbc") << int(special.scan);
+    }
+}
+
+// What a terminal shows of row y from column x: a character only where
+// both its halves stand paired, a blank for a broken half.
+std::string shown(int x, int y, int n)
+{
+    const pc::TextScreen& s = pc::text_screen();
+    std::string out;
+    for (int c = x; c < x + n; ++c) {
+        const pc::Cell& cell = s.at(c, y);
+        if (cell.half == pc::Half::lead && c < pc::kColumns && s.at(c + 1, y).half == pc::Half::trail) {
+            out += static_cast<char>(cell.byte);
+            out += static_cast<char>(s.at(++c, y).byte);
+        } else {
+            out += cell.half == pc::Half::single ? static_cast<char>(cell.byte) : ' ';
+        }
+    }
+    return out;
+}
+
+// Overtyping shifts which cells pair up; after every key the screen shows
+// what the field holds.
+TEST_F(LineEditor, TheScreenFollowsTheFieldKeyByKey)
+{
+    const struct {
+        const char* typed;
+        const char* screen;
+    } steps[] = {
+        {"", "よう     "},
+        {"a", "a う     "},
+        {"aか", "aか      "},
+        {"aかき", "aかき    "},
+        {"aかきx", "aかきx   "},
+    };
+    for (const auto& step : steps) {
+        type(step.typed);
+        EXPECT_THROW(edit("よう"), KeysRanOut);
+        EXPECT_EQ(shown(21, 11, 9), step.screen) << step.typed;
+    }
+}
+
 TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
 {
     type("XY");
@@ -188,6 +242,24 @@ TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
     EXPECT_STREQ(field, "XYcdefghijkl");
     // The guide blanked only the field and its extra cell.
     EXPECT_EQ(screen_row(11).substr(20, 16), "     fghijkl    ");
+}
+
+// A field without room takes nothing and writes nothing past its one
+// guide cell, whatever length the caller gave.
+TEST_F(LineEditor, AFieldWithoutRoomTakesNoTyping)
+{
+    for (int length : {0, -1}) {
+        pc::text_screen().clear();
+        type("abc漢");
+        press({KEY_RIGHT, KEY_ENTER});
+        EXPECT_EQ(edit("", length), ED98_NEXT) << length;
+        EXPECT_STREQ(field, "") << length;
+        EXPECT_EQ(screen_row(11), std::string(80, ' ')) << length;
+    }
+    type("xy");
+    press({KEY_RIGHT, KEY_ENTER});
+    edit("kept", 0);
+    EXPECT_STREQ(field, "kept");
 }
 
 TEST_F(LineEditor, TheCursorStopsOnTheCellAfterTheField)

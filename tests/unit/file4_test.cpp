@@ -20,13 +20,6 @@ namespace {
 
 constexpr char kFile[] = "deck.kun";
 
-c_data card(long n, const char* title)
-{
-    c_data c = blank_record(n);
-    SET(c, TITLE, title);
-    return c;
-}
-
 // A record whose number field holds `text` as it stands, terminated or not.
 c_data numbered(const char* text, std::size_t bytes)
 {
@@ -50,30 +43,6 @@ void expect_file(const char* name, const std::vector<c_data>& expected)
         EXPECT_EQ(bytes.substr(i * CARD_SIZE, CARD_SIZE), record_bytes(expected[i])) << "place " << i + 1;
 }
 
-// Lowers the file size limit for the process, so that a write beyond it
-// fails with EFBIG as on a full disk; SIGXFSZ is ignored so the write
-// reports instead of the process ending.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
-
 class CardStore : public MachineTest {
 protected:
     void SetUp() override
@@ -89,7 +58,7 @@ protected:
     {
         std::vector<c_data> cards;
         for (long i = 1; i <= n; ++i)
-            cards.push_back(card(i, ("card " + std::to_string(i)).c_str()));
+            cards.push_back(titled_card(i, ("card " + std::to_string(i)).c_str()));
         return cards;
     }
 
@@ -136,8 +105,8 @@ std::vector<c_data> read_deck()
 {
     std::vector<c_data> cards;
     for (long i = 1; i <= 5; ++i)
-        cards.push_back(card(i, "title"));
-    cards[3] = card(9, "nine");
+        cards.push_back(titled_card(i, "title"));
+    cards[3] = titled_card(9, "nine");
     std::memset(cards[2].TITLE, 'T', sizeof cards[2].TITLE);
     return cards;
 }
@@ -180,7 +149,7 @@ TEST_F(CardStore, ReadFindsTheCardAtItsPlaceOrABlankOne)
 TEST_F(CardStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
 {
     write_deck(deck(5));
-    const c_data shown = card(7, "shown before");
+    const c_data shown = titled_card(7, "shown before");
     *CARD = shown;
     set_aaa("0000007");
     read_card_data();
@@ -188,19 +157,18 @@ TEST_F(CardStore, AFailedReadKeepsTheCardShownWhenItHasTheNumber)
     EXPECT_EQ(current_card(), record_bytes(shown));
 }
 
-TEST_F(CardStore, AShortLastRecordCountsAsRead)
+// A record cut short at the end of the file is what is left of a damaged
+// file: it is no card, and must not be read over the card shown before.
+TEST_F(CardStore, AShortLastRecordIsNoCard)
 {
     std::string bytes = deck_bytes(deck(2));
-    const std::string third = record_bytes(card(3, "cut short"));
+    const std::string third = record_bytes(titled_card(3, "cut short"));
     write_file(kFile, bytes + third.substr(0, 100));
-    *CARD = blank_record(1);
+    *CARD = titled_card(3, "shown before");
     set_aaa("0000003");
-    EXPECT_EQ(read_card_data(), 100);
-    EXPECT_EQ(MSG_CODE, 0);
-    c_data expected = blank_record(1);  // what CARD held before the read
-    std::memcpy(&expected, third.data(), 100);
-    terminate_fields(&expected);
-    EXPECT_EQ(current_card(), record_bytes(expected));
+    read_card_data();
+    EXPECT_EQ(MSG_CODE, 4);
+    EXPECT_EQ(current_card(), record_bytes(blank_record(3)));
 }
 
 // --- Positioning ---------------------------------------------------------
@@ -287,7 +255,7 @@ TEST_F(CardStore, StoreWritesTheCardAndFillsTheGapBelowIt)
         const std::vector<c_data> before = deck(c.cards_before);
         start_on(before);
 
-        const c_data stored = card(c.stored, "stored card");
+        const c_data stored = titled_card(c.stored, "stored card");
         *CARD = stored;
         EXPECT_EQ(write_card_data(), 0);
 
@@ -339,11 +307,11 @@ struct RefusedCase {
 
 TEST_F(CardStore, ARefusedStoreTouchesNothing)
 {
-    c_data leads_nowhere = card(2, "t");
+    c_data leads_nowhere = titled_card(2, "t");
     SET(leads_nowhere, NEXT_CARD1, "0000000");
     const RefusedCase cases[] = {
-        {"number 0", card(0, "zero"), 10},
-        {"too far beyond the end", card(54, "far"), 5},
+        {"number 0", titled_card(0, "zero"), 10},
+        {"too far beyond the end", titled_card(54, "far"), 5},
         {"first choice leads nowhere", leads_nowhere, 10},
     };
     start_on(deck(3));
@@ -363,7 +331,7 @@ TEST_F(CardStore, ARefusedStoreTouchesNothing)
 
 TEST_F(CardStore, ARefusedStoreCreatesNoFile)
 {
-    *CARD = card(60, "far");
+    *CARD = titled_card(60, "far");
     EXPECT_EQ(write_card_data(), 1);
     EXPECT_FALSE(std::filesystem::exists(kFile));
 }
@@ -391,7 +359,7 @@ TEST_F(CardStore, ANegativeNumberIsNotStored)
 TEST_F(CardStore, AWriteThatStopsShortIsAWriteError)
 {
     start_on(deck(1));
-    const c_data second = card(2, "second");
+    const c_data second = titled_card(2, "second");
     *CARD = second;
     int result;
     {
@@ -401,6 +369,7 @@ TEST_F(CardStore, AWriteThatStopsShortIsAWriteError)
     }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(MSG_CODE, 2);
+    EXPECT_EQ(file_bytes(kFile), deck_bytes(deck(1)));
     EXPECT_EQ(MAX_CARD_NO, 1);
     EXPECT_STREQ(max_card_no, "0000001");
     EXPECT_EQ(current_card(), record_bytes(second));
@@ -447,7 +416,7 @@ TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
             const std::string before = std::filesystem::is_regular_file(kFile) ? file_bytes(kFile) : "";
             pc::text_screen().clear();
             MSG_CODE = 0;
-            *CARD = card(1, "one");
+            *CARD = titled_card(1, "one");
             if (op.reports)
                 press({' '});
             try {
@@ -486,8 +455,8 @@ TEST_F(CardStore, ACardFileThatCannotBeCreatedEndsTheProgram)
 // and a number without its terminator, whose title must not lengthen it.
 std::vector<c_data> odd_numbers()
 {
-    return {card(3, "three"), card(41, "forty-one"), numbered("abc", 3),
-            numbered("-999999", 7), numbered("00000500", 8), card(2, "two")};
+    return {titled_card(3, "three"), titled_card(41, "forty-one"), numbered("abc", 3),
+            numbered("-999999", 7), numbered("00000500", 8), titled_card(2, "two")};
 }
 
 struct ScanCase {
@@ -498,24 +467,17 @@ struct ScanCase {
     c_data last;  // CARD afterwards
 };
 
-c_data over(c_data record, const char* bytes, std::size_t n)
-{
-    std::memcpy(&record, bytes, n);
-    return record;
-}
-
 TEST_F(CardStore, TheScanTakesTheHighestNumberOfAnyRecord)
 {
     const std::vector<c_data> odd = odd_numbers();
     c_data zero{};
     const ScanCase cases[] = {
         {"odd numbers", deck_bytes(odd), 50, "0000050", odd.back()},
-        // A short last record of two bytes lands over the record before it:
-        // "99" over "0000002".
-        {"short last record", deck_bytes(odd) + "99", 9900002, "9900002", over(odd.back(), "99", 2)},
+        // A short last record is no card, whatever number its bytes begin with.
+        {"short last record", deck_bytes(odd) + "0000999", 50, "0000050", odd.back()},
         {"no numbers", deck_bytes({numbered("abc", 3), numbered("-000007", 7)}), 0, "0000000",
          numbered("-000007", 7)},
-        {"only a short record", "123", 123, "0000123", over(zero, "123", 3)},
+        {"only a short record", "0000123", 0, "0000000", zero},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,20 +490,19 @@ TEST_F(CardStore, TheScanTakesTheHighestNumberOfAnyRecord)
     }
 }
 
-// The reference: one read of 660 bytes into CARD after another, as the scan
-// is defined.
+// The reference: one read of a whole record into a cleared CARD after
+// another; a short last record is no card.
 struct Scanned {
     std::int32_t highest;
     std::string card;
 };
 
-Scanned scan_record_by_record(const std::string& bytes, const c_data& start)
+Scanned scan_record_by_record(const std::string& bytes)
 {
-    c_data buffer = start;
+    c_data buffer{};
     std::int32_t highest = 0;
-    for (std::size_t pos = 0; pos < bytes.size(); pos += CARD_SIZE) {
-        const std::size_t n = std::min(CARD_SIZE, bytes.size() - pos);
-        std::memcpy(&buffer, bytes.data() + pos, n);
+    for (std::size_t pos = 0; pos + CARD_SIZE <= bytes.size(); pos += CARD_SIZE) {
+        std::memcpy(&buffer, bytes.data() + pos, CARD_SIZE);
         highest = std::max(highest, card_number(buffer.CARD_NO));
     }
     return {highest, record_bytes(buffer)};
@@ -557,13 +518,12 @@ TEST_F(CardStore, TheScanAgreesWithAReadOfOneRecordAfterAnother)
         SCOPED_TRACE(size);
         std::string bytes;
         for (std::size_t i = 0; bytes.size() < size; ++i)
-            bytes += record_bytes(card(static_cast<long>((i * 7919) % 1009), "x"));
+            bytes += record_bytes(titled_card(static_cast<long>((i * 7919) % 1009), "x"));
         bytes.resize(size);
         write_file(kFile, bytes);
         use_card_file(kFile);
-        const c_data start = card(77, "held before");
-        *CARD = start;
-        const Scanned expected = scan_record_by_record(bytes, start);
+        *CARD = titled_card(77, "held before");
+        const Scanned expected = scan_record_by_record(bytes);
         scan();
         EXPECT_EQ(MAX_CARD_NO, expected.highest);
         EXPECT_EQ(current_card(), expected.card);

@@ -219,11 +219,17 @@ TEST_F(LogMatcher, FatalErrorsEndTheProgram)
 
     write_file("in.log", numbered_lines(10, {5}));
     char name[] = "in.log";
-    std::snprintf(otfile_name, sizeof otfile_name, "%s", "/dev/full");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
     try {
         find_log_data(name);
+        setrlimit(RLIMIT_FSIZE, &saved);
         FAIL() << "a failed write went on";
     } catch (const ProgramExit& e) {
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(e.status, 1);
         EXPECT_EQ(screen_row(2), padded("KEY line 5"));
         EXPECT_EQ(screen_row(3), padded("output file write error !!"));

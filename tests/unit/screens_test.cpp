@@ -93,14 +93,25 @@ TEST_F(Screens, ModesWithoutATemplateShowOnlyTheMessage)
     }
 }
 
+// Mode 1 hides the key row and mode 0 shows it, from either state; any
+// other mode leaves the row as it was, shown or hidden.
 TEST_F(Screens, FullScreenModeHidesTheKeyRowAndNormalModeShowsIt)
 {
-    set_screen_mode(1);
-    EXPECT_FALSE(pc::text_screen().function_row_shown());
-    set_screen_mode(2);
-    EXPECT_FALSE(pc::text_screen().function_row_shown());
-    set_screen_mode(0);
-    EXPECT_TRUE(pc::text_screen().function_row_shown());
+    const struct {
+        bool shown_before;
+        int mode;
+        bool shown_after;
+    } cases[] = {
+        {true, 1, false}, {false, 1, false}, {false, 0, true}, {true, 0, true},
+        {true, 2, true},  {false, 2, false}, {true, -1, true}, {false, 99, false},
+    };
+    pc::TextScreen& s = pc::text_screen();
+    for (const auto& c : cases) {
+        s.show_function_row(c.shown_before);
+        EXPECT_EQ(set_screen_mode(c.mode), 0);
+        EXPECT_EQ(s.function_row_shown(), c.shown_after) << "mode " << c.mode << " from "
+                                                         << (c.shown_before ? "shown" : "hidden");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Start-up: the banner, the user setup and the first card, and the whole
 // road from start to end through the mode loop.
+#include <cstdlib>
 #include <cstring>
 
 #include "console/CGETCH.h"
@@ -105,6 +106,38 @@ TEST_F(Startup, TheFirstViewShowsCardOneAndTheHighestNumber)
     EXPECT_EQ(MSG_CODE, 0);
 }
 
+// A second setup in one run chooses a new card file: nothing of the first
+// one may stay, neither its highest number nor its card 1, nor its limit
+// for new cards.
+TEST_F(Startup, ASecondSetupForgetsTheFirstCardFile)
+{
+    std::vector<c_data> cards;
+    for (long n = 1; n <= 60; ++n)
+        cards.push_back(blank_record(n));
+    SET(cards[0], TITLE, "first deck");
+    write_file("first.kun", deck_bytes(cards));
+    write_file("small.kun", deck_bytes({blank_record(1), blank_record(2)}));
+    struct Case {
+        const char* name;
+        const char* max_card_no;
+        int msg_code;  // of the read of card 1
+    } cases[] = {{"first", "0000060", 0}, {"small", "0000002", 0}, {"empty", "0000000", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        type(c.name);
+        press({KEY_ENTER, KEY_ENTER});
+        setup();
+        EXPECT_STREQ(max_card_no, c.max_card_no);
+        EXPECT_EQ(MAX_CARD_NO, std::atoi(c.max_card_no));
+        EXPECT_EQ(MSG_CODE, c.msg_code);
+        EXPECT_EQ(record_bytes(*CARD), record_bytes(std::string(c.name) == "first" ? cards[0] : blank_record(1)));
+    }
+    // The empty file's limit: card 51 is too far beyond its end.
+    *CARD = blank_record(51);
+    EXPECT_EQ(write_card_data(), 1);
+    EXPECT_EQ(MSG_CODE, 5);
+}
+
 // The mode loop from the banner to the end: a key, the setup, card 1,
 // f6, the banner again and a key.
 TEST_F(Startup, FromTheBannerToTheEnd)
@@ -123,9 +156,12 @@ TEST_F(Startup, FromTheBannerToTheEnd)
     EXPECT_STREQ(OLD_NO5, "0000001");
 }
 
+// 9, 15 and 16 are not modes of the program, and 12 ends it in the loop
+// rather than through a handler; each of them, and any value past the
+// table, starts over.
 TEST_F(Startup, ModesWithoutAHandlerStartOver)
 {
-    for (short mode : {9, 15, 16, 99}) {
+    for (short mode : {9, 12, 15, 16, 18, 99, -1}) {
         current_mode = mode;
         EXPECT_EQ(do_action(), MODE_START) << mode;
     }

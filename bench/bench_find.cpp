@@ -1,0 +1,98 @@
+// The title search over a card file of a million cards (660 MB) whose only
+// hit is the last card, against the time `cat` takes to read the same file:
+// the search should cost little more than reading the bytes.  Both read the
+// file from the page cache.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "cards/FILE4.h"
+#include "cardsel/INIT.h"
+#include "cardsel/INP_KEY.h"
+#include "cardsel/MSGOUT.h"
+
+namespace {
+
+constexpr long kCards = 1'000'000;
+constexpr char kBigFile[] = "million.kun";
+
+[[noreturn]] void fail(const std::string& why) { bench::fail("bench_find", why); }
+
+// Titles of full length, so that every start position is tried; only the
+// last card's holds the key.
+c_data record(long n)
+{
+    c_data c{};
+    std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07ld", n);
+    blank_card(&c);
+    std::snprintf(c.TITLE, sizeof c.TITLE, "%-42s", n == kCards ? "the last card: needle" : "カードの題名　card");
+    return c;
+}
+
+void write_deck()
+{
+    std::FILE* f = std::fopen(kBigFile, "wb");
+    if (f == nullptr)
+        fail("cannot create the card file");
+    std::vector<c_data> chunk;
+    for (long n = 1; n <= kCards; ++n) {
+        chunk.push_back(record(n));
+        if (chunk.size() == 4096 || n == kCards) {
+            std::fwrite(chunk.data(), sizeof(c_data), chunk.size(), f);
+            chunk.clear();
+        }
+    }
+    if (std::fclose(f) != 0)
+        fail("cannot write the card file");
+}
+
+char keys[3][43];
+
+void start_search()
+{
+    std::strcpy(find_key_1, "NEEDLE");
+    std::strcpy(find_key_2, "$$$$$$");
+    std::strcpy(find_key_3, "$$$$$$");
+    std::strcpy(aaa, "0000001");
+}
+
+void BM_FindProcAgainstCat(benchmark::State& state)
+{
+    bench::time_against_cat(state, kBigFile, "find_per_cat", kCards * CARD_SIZE, [] {
+        start_search();
+        const double begin = bench::now_seconds();
+        find_proc();
+        const double took = bench::now_seconds() - begin;
+        if (MSG_CODE != MSG_FOUND || card_number(aaa) != kCards)
+            fail(std::string("the search found ") + aaa);
+        return took;
+    });
+}
+BENCHMARK(BM_FindProcAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::filesystem::path dir = bench::enter_temp_dir("bench_find");
+    std::snprintf(file_name, sizeof file_name, "%s", kBigFile);
+    find_key_1 = keys[0];
+    find_key_2 = keys[1];
+    find_key_3 = keys[2];
+
+    write_deck();
+    bench::cat_seconds(kBigFile);  // into the page cache
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return 0;
+}

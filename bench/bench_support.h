@@ -1,0 +1,88 @@
+// What the benchmarks share: a monotonic clock and the time `cat` takes to
+// read a file, the baseline they are measured against.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace bench {
+
+// <chrono> cannot be used here: the sources are compiled for Shift-JIS
+// literals, and it holds a literal that Shift-JIS has no code for.
+inline double now_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+[[noreturn]] inline void fail(const char* program, const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    std::abort();
+}
+
+// Runs `cat NAME` with its output on /dev/null and waits for it.
+inline double cat_seconds(const char* name)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char cat[] = "cat";
+    std::string file(name);
+    char* argv[] = {cat, file.data(), nullptr};
+    const double begin = now_seconds();
+    pid_t pid;
+    if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
+        fail("cat", "cannot be started");
+    int status;
+    waitpid(pid, &status, 0);
+    const double end = now_seconds();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("cat", "failed");
+    return end - begin;
+}
+
+// Each iteration times one `run` (the benchmark's time) and one run of cat
+// over `file` right after it, so both see the same machine and the same
+// cache.  The counters give cat's time and the ratio, named `ratio`.
+template <typename Run>
+void time_against_cat(benchmark::State& state, const char* file, const char* ratio, std::int64_t bytes, Run run)
+{
+    double run_total = 0, cat_total = 0;
+    for (auto _ : state) {
+        const double took = run();
+        state.SetIterationTime(took);
+        run_total += took;
+        cat_total += cat_seconds(file);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cat_ms"] = cat_total / n * 1e3;
+    state.counters[ratio] = run_total / cat_total;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+
+// A fresh temporary directory, made the current one: the card file name
+// holds 19 bytes, so the files live in the current directory.
+inline std::filesystem::path enter_temp_dir(const char* program)
+{
+    std::string tmpl = std::string("/tmp/") + program + ".XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        fail(program, "cannot make a temporary directory");
+    std::filesystem::current_path(tmpl);
+    return tmpl;
+}
+
+}  // namespace bench

@@ -1,0 +1,153 @@
+#include "cardsel/INP_KEY.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cards/FILE4.h"
+#include "cards/cardfile.h"
+#include "cardsel/INIT.h"
+#include "cardsel/MODES.h"
+#include "cardsel/MSGOUT.h"
+#include "cardsel/TITLEKEY.h"
+#include "console/ED.h"
+#include "console/IW.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int KEY_COLUMN = 23, FIRST_KEY_ROW = 7, KEY_LENGTH = 42;
+
+void empty_keys()
+{
+    for (char* key : {find_key_1, find_key_2, find_key_3})
+        key[0] = '\0';
+}
+
+// The card file is read in blocks of whole records into a page-aligned
+// buffer: a large read into an unaligned buffer costs several times more.
+constexpr std::size_t BLOCK_RECORDS = 1024;
+constexpr std::size_t BLOCK_BYTES = BLOCK_RECORDS * CARD_SIZE;
+alignas(4096) char block[BLOCK_BYTES];
+
+static_assert(offsetof(c_data, TITLE) + title_keys::PREFILTER_BYTES <= CARD_SIZE);
+
+struct block_read {
+    std::size_t bytes;
+    bool failed;
+};
+
+// Fills the block; fewer bytes only at the end of the file or on an error.
+block_read read_block(int fd)
+{
+    block_read r{0, false};
+    while (r.bytes < BLOCK_BYTES) {
+        const int n = dos::read(fd, block + r.bytes, static_cast<unsigned>(BLOCK_BYTES - r.bytes));
+        if (n < 0)
+            r.failed = true;
+        if (n <= 0)
+            break;
+        r.bytes += static_cast<std::size_t>(n);
+    }
+    return r;
+}
+
+enum class scan_end { hit, end_of_file, read_error };
+
+// The record as a read of it into CARD leaves it: its title at most 42 bytes.
+void take_record(const char* record)
+{
+    std::memcpy(CARD, record, CARD_SIZE);
+    CARD->TITLE[TITLE_BYTES] = '\0';
+}
+
+// Examines the records from the handle's position on, as one read of 660
+// bytes after another would: CARD holds the card found, or else the last
+// whole record examined.  A record cut short is the end of the file.
+scan_end scan_titles(int fd, const title_keys& keys)
+{
+    for (;;) {
+        const block_read got = read_block(fd);
+        const std::size_t whole = got.bytes / CARD_SIZE;
+        for (std::size_t r = 0; r < whole; ++r) {
+            const char* record = block + r * CARD_SIZE;
+            const char* title = record + offsetof(c_data, TITLE);
+            if (keys.may_match(title) && keys.match(title)) {
+                take_record(record);
+                return scan_end::hit;
+            }
+        }
+        if (whole > 0)
+            take_record(block + (whole - 1) * CARD_SIZE);
+        if (got.failed)
+            return scan_end::read_error;
+        if (got.bytes < BLOCK_BYTES)
+            return scan_end::end_of_file;
+    }
+}
+
+// A start whose record lies beyond every file position is past the end of
+// any card file.
+bool beyond_every_file()
+{
+    const long start = card_number(aaa);
+    return start > 0 && record_offset(start) < 0;
+}
+
+void nothing_more()
+{
+    empty_keys();
+    MSG_CODE = MSG_NOTHING_MORE_FOUND;
+}
+
+}  // namespace
+
+int find_proc()
+{
+    const int fd = open_card_file_or_exit();
+    if (beyond_every_file()) {
+        dos::close(fd);
+        nothing_more();
+        return MODE_TITLE_LIST;
+    }
+    if (seekpos(fd) != 0) {
+        dos::close(fd);
+        return MODE_TITLE_LIST;
+    }
+    const title_keys keys(find_key_1, find_key_2, find_key_3);
+    const scan_end end = scan_titles(fd, keys);
+    dos::close(fd);
+    switch (end) {
+    case scan_end::hit:
+        MSG_CODE = MSG_FOUND;
+        std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
+        break;
+    case scan_end::end_of_file:
+        nothing_more();
+        break;
+    case scan_end::read_error:
+        empty_keys();
+        read_card_data();
+        MSG_CODE = MSG_NONE;
+        break;
+    }
+    return MODE_TITLE_LIST;
+}
+
+// The fields are taken in order, each once; f6 in any of them leaves for the
+// list without a search.
+int input_key()
+{
+    empty_keys();
+    char* keys[] = {find_key_1, find_key_2, find_key_3};
+    for (int k = 0; k < 3; ++k) {
+        const int row = FIRST_KEY_ROW + k;
+        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == ED98_EXIT)
+            return MODE_TITLE_LIST;
+        print_string(KEY_COLUMN, row, keys[k]);
+    }
+    for (char* key : keys)
+        cut_at_first_word(key);
+    std::strcpy(aaa, "0000001");
+    find_proc();
+    return MODE_TITLE_LIST;
+}

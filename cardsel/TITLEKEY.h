@@ -1,0 +1,41 @@
+// The title test of the title search: up to three keys against a title,
+// byte by byte, with the ASCII letters folded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t TITLE_BYTES = 42;  // the title's text, without its terminator
+constexpr std::size_t TITLE_KEY_BYTES = 43;    // a key's buffer
+extern const char BLANK_KEY[];           // "$$$$$$", the key of a field without a word
+
+// Ends a key after its first word.  Words are split at the ASCII space and
+// the full-width space, taken as whole Shift-JIS characters; blanks before
+// the first word stay.  A key without a word becomes BLANK_KEY.
+void cut_at_first_word(char* key);
+
+// The three keys of one scan, folded once.
+class title_keys {
+public:
+    title_keys(const char* key1, const char* key2, const char* key3);
+    // Whether any key occurs in the title (up to its terminator, at most
+    // TITLE_BYTES).  Start positions run from 0 to 42 minus key 1's length,
+    // for all three keys; a key matches only within the title's bytes.
+    // Every byte is folded, also the second byte of a double-byte
+    // character, and a key may start on any byte.
+    bool match(const char* title) const;
+    // A quick test before `match`: false only when no key can occur in the
+    // title.  Reads PREFILTER_BYTES from `title`, as a card record holds
+    // after its title's field.
+    static constexpr std::size_t PREFILTER_BYTES = 48;
+    bool may_match(const char* title) const;
+
+private:
+    char key_[3][TITLE_KEY_BYTES];
+    std::size_t length_[3];
+    std::uint8_t first_[256];  // the keys, as bits, that may start with a byte
+    std::uint64_t starts_[6];  // each byte a key may start with, in every byte of a word
+    int start_count_;
+    std::size_t scan_end_;     // one past the last start position of any key
+    bool always_;              // an empty key: every title matches
+};

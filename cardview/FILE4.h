@@ -1,0 +1,19 @@
+// The card store of cardview: reads and stores the cards of its one card
+// file through the current card, with its messages in msg.
+//
+// Every operation opens the file, does its work and closes it again; no
+// handle is kept between operations.  Unlike cardsel's store it keeps no
+// highest card number and fills no gaps: a record stored past the end of the
+// file leaves the places between unwritten.
+#pragma once
+
+#include "cards/card.h"
+
+extern c_data data_x[10];
+extern c_data* CARD;         // the current card: data_x[0]
+extern char aaa[11];         // number text of the card to address
+extern char file_name[20];   // always "norvask.kun" in the current directory
+
+int seekpos(int fd);
+int read_card_data();
+int write_card_data();

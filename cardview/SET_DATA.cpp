@@ -1,0 +1,108 @@
+// The card editor works on CARD in place.  Every field is written back when
+// it is left, so an abandoned edit stays in the buffer, unstored, until
+// another card is loaded.  The date is a field like the others: storing
+// does not stamp it.
+#include "cardview/SET_DATA.h"
+
+#include "cardview/MODES.h"
+#include "cardview/SHOW.h"
+#include "console/ED31.h"
+
+int status;
+
+namespace {
+
+// Field order is the order of UP, DOWN and Enter; `tab` is where TAB goes:
+// the next field to the right, and from the right end of a choice to the
+// first line of the next one.  The rows are named by the fields they stand
+// for, so the table cannot fall out of step with the field order.
+struct EditField {
+    CardField field;
+    bool number;
+    CardField tab;
+};
+
+constexpr EditField edit_fields[FIELD_COUNT] = {
+    {F_CARD_NO, true, F_TITLE},
+    {F_TITLE, false, F_MOD_YMD},
+    {F_MOD_YMD, false, F_TEXT11},
+    {F_TEXT11, false, F_DOC1}, {F_TEXT12, false, F_EXE1},
+    {F_TEXT21, false, F_DOC2}, {F_TEXT22, false, F_EXE2},
+    {F_TEXT31, false, F_DOC3}, {F_TEXT32, false, F_EXE3},
+    {F_TEXT41, false, F_DOC4}, {F_TEXT42, false, F_EXE4},
+    {F_TEXT51, false, F_DOC5}, {F_TEXT52, false, F_EXE5},
+    {F_DOC1, false, F_NEXT1},  {F_EXE1, false, F_NEXT1},
+    {F_DOC2, false, F_NEXT2},  {F_EXE2, false, F_NEXT2},
+    {F_DOC3, false, F_NEXT3},  {F_EXE3, false, F_NEXT3},
+    {F_DOC4, false, F_NEXT4},  {F_EXE4, false, F_NEXT4},
+    {F_DOC5, false, F_NEXT5},  {F_EXE5, false, F_NEXT5},
+    {F_NEXT1, true, F_TEXT21}, {F_NEXT2, true, F_TEXT31}, {F_NEXT3, true, F_TEXT41},
+    {F_NEXT4, true, F_TEXT51}, {F_NEXT5, true, F_CARD_NO},
+};
+
+constexpr bool in_field_order()
+{
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (edit_fields[i].field != i)
+            return false;
+    return true;
+}
+static_assert(in_field_order(), "row i of the editor's table must be field i");
+
+// A number field always leaves the editor as seven digits of at least 1.
+void normalise_number(char* field)
+{
+    long n = card_number(field);
+    if (n <= 0)
+        n = 1;
+    write_card_number(field, sizeof(c_data::CARD_NO), n);
+}
+
+int previous(int field) { return field == 0 ? FIELD_COUNT - 1 : field - 1; }
+int next(int field) { return field == FIELD_COUNT - 1 ? 0 : field + 1; }
+
+}  // namespace
+
+// ESC, f3 and f4 edit the same field again: f4 has nothing to do here, and
+// the editor must not end on it.
+c_data* get_net_config_data()
+{
+    flash_datas(PAINT_WHOLE_CARD, CARD);
+    int field = 0;
+    for (;;) {
+        const card_cell& cell = card_cells[field];
+        const int length = cell.width - 1;
+        char* text = field_of(CARD, field);
+        const int result = ln_ed(cell.x, cell.y, length, length, text);
+        if (edit_fields[field].number)
+            normalise_number(text);
+        flash_datas(field, CARD);
+
+        switch (result) {
+        case ED31_PREVIOUS:
+            field = previous(field);
+            break;
+        case ED31_NEXT:
+            field = next(field);
+            break;
+        case ED31_JUMP:
+            field = edit_fields[field].tab;
+            break;
+        case ED31_STORE:
+            write_card_data();
+            status = EDIT_STORED;
+            return CARD;
+        case ED31_QUIT:
+            status = EDIT_ABANDONED;
+            return CARD;
+        default:
+            break;
+        }
+    }
+}
+
+int set_config_data()
+{
+    CARD = get_net_config_data();
+    return MODE_STANDARD;
+}

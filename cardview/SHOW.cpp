@@ -1,0 +1,148 @@
+// The standard view of cardview: the current card in the frame and one key
+// per move.  It has no marked choice and no paging; the launchers ask for
+// their choice themselves.
+#include "cardview/SHOW.h"
+
+#include <cstdio>
+
+#include "cardview/MODES.h"
+#include "cardview/MSG.h"
+#include "console/CGETCH.h"
+#include "console/IW.h"
+#include "console/printable.h"
+
+char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
+
+namespace {
+
+constexpr bool cells_in_field_order()
+{
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (card_cells[i].field != i)
+            return false;
+    return true;
+}
+static_assert(cells_in_field_order(), "paint mode i must paint field i");
+
+// Text up to its terminator, and never past its field.
+void paint(const card_cell& cell, const char* text)
+{
+    iw_gotoxy(cell.x, cell.y);
+    iw_printf("%s", printable(text, static_cast<std::size_t>(cell.width - 1)).c_str());
+}
+
+// A copy of at most a number text's length, always terminated.
+void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", from); }
+
+}  // namespace
+
+char* field_of(c_data* conf, int field) { return reinterpret_cast<char*>(conf) + card_cells[field].offset; }
+
+int flash_datas(int mode, c_data* conf)
+{
+    if (mode >= 0 && mode < FIELD_COUNT) {
+        paint(card_cells[mode], field_of(conf, mode));
+    } else if (mode == PAINT_WHOLE_CARD) {
+        for (int f = 0; f < FIELD_COUNT; ++f)
+            flash_datas(f, conf);
+        print_string(7, 21, msg);
+    }
+    return 0;
+}
+
+void history_push()
+{
+    copy_number(OLD_NO5, OLD_NO4);
+    copy_number(OLD_NO4, OLD_NO3);
+    copy_number(OLD_NO3, OLD_NO2);
+    copy_number(OLD_NO2, OLD_NO1);
+    copy_number(OLD_NO1, CARD->CARD_NO);
+}
+
+void history_pop()
+{
+    copy_number(aaa, OLD_NO1);
+    read_card_data();
+    copy_number(OLD_NO1, OLD_NO2);
+    copy_number(OLD_NO2, OLD_NO3);
+    copy_number(OLD_NO3, OLD_NO4);
+    copy_number(OLD_NO4, OLD_NO5);
+}
+
+namespace {
+
+int store_card()
+{
+    write_card_data();
+    return MODE_STANDARD;
+}
+
+int go_back()
+{
+    history_pop();
+    return MODE_STANDARD;
+}
+
+// The digit keys follow a choice's next-card number as it stands.
+template <int Choice>
+int follow_choice()
+{
+    static_assert(Choice >= 1 && Choice <= 5);
+    history_push();
+    copy_number(aaa, field_of(CARD, F_NEXT1 + Choice - 1));
+    read_card_data();
+    return MODE_STANDARD;
+}
+
+template <int Mode>
+int go_to()
+{
+    return Mode;
+}
+
+struct KeyAction {
+    int key;
+    int (*act)();
+};
+
+// "*", "+" and "-", the keys beside the numeric keypad, do the same as f2,
+// f3 and f6.
+const KeyAction actions[] = {
+    {KEY_F2, store_card},
+    {'*', store_card},
+    {KEY_F3, go_to<MODE_CARD_EDIT>},
+    {'+', go_to<MODE_CARD_EDIT>},
+    {KEY_F4, go_to<MODE_EXEC>},
+    {KEY_F5, go_to<MODE_TYPE>},
+    {KEY_F6, go_to<MODE_EXIT>},
+    {'-', go_to<MODE_EXIT>},
+    {KEY_F7, go_back},
+    {'1', follow_choice<1>},
+    {'2', follow_choice<2>},
+    {'3', follow_choice<3>},
+    {'4', follow_choice<4>},
+    {'5', follow_choice<5>},
+};
+
+const KeyAction* action_of(int key)
+{
+    for (const KeyAction& a : actions)
+        if (a.key == key)
+            return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+int show_config_data()
+{
+    iw_cursor(0);
+    flash_datas(PAINT_WHOLE_CARD, CARD);
+    for (;;) {
+        iw_cursor(0);
+        if (const KeyAction* a = action_of(cgetch())) {
+            iw_cursor(1);
+            return a->act();
+        }
+    }
+}

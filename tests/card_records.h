@@ -1,0 +1,41 @@
+// Card records for tests, built field by field, and decks of them: the same
+// for the tests of both programs.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cards/card.h"
+
+// A blank card numbered n, as the store writes one.
+inline c_data blank_record(long n) { return blank_card_numbered(n); }
+
+inline void set_text(char* field, std::size_t width, const char* text)
+{
+    std::memset(field, 0, width);
+    std::snprintf(field, width, "%s", text);
+}
+#define SET(card, field, text) set_text((card).field, sizeof((card).field), text)
+
+// A blank card numbered n with a title.
+inline c_data titled_card(long n, const char* title)
+{
+    c_data c = blank_record(n);
+    SET(c, TITLE, title);
+    return c;
+}
+
+inline std::string record_bytes(const c_data& card)
+{
+    return std::string(reinterpret_cast<const char*>(&card), sizeof card);
+}
+
+inline std::string deck_bytes(const std::vector<c_data>& cards)
+{
+    std::string bytes;
+    for (const c_data& c : cards)
+        bytes += record_bytes(c);
+    return bytes;
+}

@@ -1,0 +1,243 @@
+// The title search: the title test, the keys cut at their first word, the
+// block scan of the card file against a scan of one record after another,
+// and the dialog.
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "cardsel/INP_KEY.h"
+#include "cardsel/TITLEKEY.h"
+#include "console/CGETCH.h"
+#include "views_fixture.h"
+
+namespace {
+
+TEST(TitleTest, KeysAgainstTitles)
+{
+    const std::string ten = "0123456789";
+    const std::string at40 = std::string(40, '.') + "zz";
+    const std::string at32 = std::string(32, '.') + "zz";
+    const std::string unterminated = std::string(42, '.') + "Q";  // 43 bytes, no terminator
+    const struct {
+        const char* why;
+        std::string key1, key2, key3, title;
+        bool hit;
+    } cases[] = {
+        {"letters fold", "abc", "$$$$$$", "$$$$$$", "xABCx", true},
+        {"letters fold both ways", "ABC", "$$$$$$", "$$$$$$", "xaBcx", true},
+        {"key 2 is tried", "qqq", "bc", "$$$$$$", "abcd", true},
+        {"key 3 is tried", "qqq", "rrr", "cd", "abcd", true},
+        {"no key occurs", "qqq", "rrr", "sss", "abcd", false},
+        {"a key may start on a trail byte", "a", "$$$$$$", "$$$$$$", "ア", true},
+        {"trail bytes fold too", "ヂ", "$$$$$$", "$$$$$$", "ア", true},
+        {"full-width letters do not fold", "ａ", "$$$$$$", "$$$$$$", "Ａ", false},
+        {"key 1's length bounds key 2", ten, "zz", "$$$$$$", at40, false},
+        {"key 2 within key 1's bound", ten, "zz", "$$$$$$", at32, true},
+        {"a key longer than the rest of the title", "abc", "$$$$$$", "$$$$$$", "xab", false},
+        {"a key ending on the last byte", "zz", "$$$$$$", "$$$$$$", at40, true},
+        {"an empty key matches anywhere", "qqq", "", "", "abcd", true},
+        {"a title is at most 42 bytes", "Q", "$$$$$$", "$$$$$$", unterminated, false},
+        {"the title ends at its terminator", "bc", "$$$$$$", "$$$$$$", std::string("ab\0bc", 5), false},
+        {"a 42-byte key of a 42-byte title", std::string(42, 'k'), "$$$$$$", "$$$$$$", std::string(42, 'K'), true},
+        {"broken Shift-JIS in the title", "\x82", "$$$$$$", "$$$$$$", "ab\x82", true},
+    };
+    for (const auto& c : cases) {
+        // The title in a card record, with a date after it, as the scan
+        // sees it; the quick test may say yes too often, never too seldom.
+        c_data record = blank_record(1);
+        std::memset(record.TITLE, 0, sizeof record.TITLE);
+        std::memcpy(record.TITLE, c.title.data(), std::min<std::size_t>(c.title.size(), 43));
+        const title_keys keys(c.key1.c_str(), c.key2.c_str(), c.key3.c_str());
+        EXPECT_EQ(keys.match(record.TITLE), c.hit) << c.why;
+        if (c.hit) {
+            EXPECT_TRUE(keys.may_match(record.TITLE)) << c.why;
+        }
+    }
+}
+
+TEST(TitleTest, KeysAreCutAtTheirFirstWord)
+{
+    const struct {
+        std::string typed, key;
+    } cases[] = {
+        {"abc def", "abc"},
+        {"abc　def", "abc"},
+        {"  abc def", "  abc"},
+        {"　abc　", "　abc"},
+        {"", "$$$$$$"},
+        {"   ", "$$$$$$"},
+        {"　　　", "$$$$$$"},
+        {"　 　", "$$$$$$"},
+        // "ａ" is 0x82 0x81 and "@" 0x40: the bytes 0x81 0x40 inside are no
+        // full-width space.
+        {"ａ@b", "ａ@b"},
+        {"ア　イ", "ア"},
+        {"abc\x82", "abc\x82"},
+        {"\x81 x", "\x81"},
+        {std::string(42, 'k'), std::string(42, 'k')},
+    };
+    for (const auto& c : cases) {
+        char key[TITLE_KEY_BYTES] = {};
+        std::snprintf(key, sizeof key, "%s", c.typed.c_str());
+        cut_at_first_word(key);
+        EXPECT_EQ(std::string(key), c.key) << sjis::to_utf8(c.typed);
+    }
+}
+
+class TitleSearch : public ViewsTest {
+protected:
+    void set_keys(const char* k1, const char* k2 = "$$$$$$", const char* k3 = "$$$$$$")
+    {
+        std::strcpy(find_key_1, k1);
+        std::strcpy(find_key_2, k2);
+        std::strcpy(find_key_3, k3);
+    }
+};
+
+// The scan as one read of 660 bytes into CARD after another would do it;
+// a record cut short is the end of the file.
+struct ScanResult {
+    std::string card, aaa, key1;
+    int message;
+};
+
+ScanResult scan_one_by_one(const std::string& file, long start, const std::string& card_before, const char* key)
+{
+    const title_keys keys(key, "$$$$$$", "$$$$$$");
+    ScanResult r{card_before, "", key, 0};
+    char number[11];
+    std::snprintf(number, sizeof number, "%07ld", start);
+    for (std::size_t at = (start - 1) * CARD_SIZE; at + CARD_SIZE <= file.size(); at += CARD_SIZE) {
+        r.card = file.substr(at, CARD_SIZE);
+        r.card[50] = '\0';
+        if (keys.match(r.card.data() + 8)) {
+            r.aaa = r.card.substr(0, strnlen(r.card.data(), 7));
+            r.message = MSG_FOUND;
+            return r;
+        }
+    }
+    r.aaa = number;
+    r.key1 = "";
+    r.message = MSG_NOTHING_MORE_FOUND;
+    return r;
+}
+
+TEST_F(TitleSearch, TheBlockScanFindsWhatAScanOfEveryRecordFinds)
+{
+    std::vector<c_data> deck;
+    for (long n = 1; n <= 2600; ++n) {
+        deck.push_back(blank_record(n));
+        const bool needle = n == 5 || n == 1024 || n == 1025 || n == 2048 || n == 2600;
+        std::snprintf(deck.back().TITLE, sizeof deck.back().TITLE, needle ? "card %ld needle" : "card %ld", n);
+    }
+    c_data tail = blank_record(2601);
+    SET(tail, TITLE, "a short needle");
+    const std::string whole = deck_bytes(deck);
+    const std::string decks[] = {whole, whole + record_bytes(tail).substr(0, 300),
+                                 whole + record_bytes(tail).substr(0, 30)};
+    for (const std::string& file : decks) {
+        write_file("deck.kun", file);
+        for (const char* key : {"NEEDLE", "NOWHERE"})
+        for (long start : {1L, 6L, 1024L, 1026L, 2049L, 2600L, 2601L, 3000L}) {
+            SCOPED_TRACE(std::string(key) + " from " + std::to_string(start) + " in " + std::to_string(file.size()));
+            go_to_card(3);
+            const std::string before = record_bytes(*CARD);
+            set_keys(key);
+            write_card_number(aaa, sizeof aaa, start);
+            const ScanResult expected = scan_one_by_one(file, start, before, key);
+            EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
+            EXPECT_EQ(record_bytes(*CARD), expected.card);
+            EXPECT_EQ(std::string(aaa), expected.aaa);
+            EXPECT_EQ(MSG_CODE, expected.message);
+            EXPECT_EQ(std::string(find_key_1), expected.key1);
+            EXPECT_EQ(file_bytes("deck.kun"), file);
+        }
+    }
+}
+
+TEST_F(TitleSearch, AnEmptyOrMissingCardFileIsTheEndOfTheFile)
+{
+    const std::string before = record_bytes(*CARD);
+    std::filesystem::remove("deck.kun");
+    set_keys("LAST");
+    EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
+    EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
+    EXPECT_EQ(record_bytes(*CARD), before);
+    EXPECT_STREQ(find_key_1, "");
+    EXPECT_EQ(file_bytes("deck.kun"), "");
+}
+
+TEST_F(TitleSearch, AStartPastEveryFilePositionIsTheEndOfTheFile)
+{
+    set_keys("LAST");
+    std::strcpy(aaa, "9999999");
+    EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
+    EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
+    EXPECT_STREQ(find_key_1, "");
+}
+
+// A card file whose reads fail: the scan ends, the keys are emptied, the
+// card in `aaa` is read again and no message is shown.
+TEST_F(TitleSearch, AReadErrorEndsTheScanWithoutAMessage)
+{
+    std::filesystem::remove("deck.kun");
+    std::filesystem::create_symlink("/proc/self/clear_refs", "deck.kun");
+    if (dos::open_rw("deck.kun") < 0)
+        GTEST_SKIP() << "no file whose reads fail can be opened here";
+    set_keys("LAST");
+    const std::string before = record_bytes(*CARD);
+    std::strcpy(aaa, "0000001");
+    EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
+    EXPECT_EQ(MSG_CODE, 0);
+    EXPECT_STREQ(find_key_1, "");
+    // The read of card 1 fails too and leaves the card shown before.
+    EXPECT_EQ(record_bytes(*CARD), before);
+}
+
+TEST_F(TitleSearch, TheDialogSearchesForTheFirstWordOfEachKeyFromCardOne)
+{
+    type("ＬＡＳＴ word");
+    press({KEY_ENTER, KEY_ENTER});
+    type("　　");
+    press({KEY_ENTER});
+    disp_screen(MODE_TITLE_SEARCH);
+    EXPECT_EQ(input_key(), MODE_TITLE_LIST);
+    EXPECT_EQ(screen_row(7).substr(22, 13), "ＬＡＳＴ word");
+    EXPECT_STREQ(find_key_1, "ＬＡＳＴ");
+    EXPECT_STREQ(find_key_2, "$$$$$$");
+    EXPECT_STREQ(find_key_3, "$$$$$$");
+    EXPECT_EQ(current(), "0000005");
+    EXPECT_EQ(MSG_CODE, MSG_FOUND);
+}
+
+TEST_F(TitleSearch, F6InTheDialogLeavesWithoutASearch)
+{
+    go_to_card(2);
+    std::strcpy(find_key_3, "old");
+    type("枚目 二");
+    press({KEY_ENTER, KEY_F6});
+    disp_screen(MODE_TITLE_SEARCH);
+    EXPECT_EQ(input_key(), MODE_TITLE_LIST);
+    EXPECT_STREQ(find_key_1, "枚目 二");
+    EXPECT_STREQ(find_key_2, "");
+    EXPECT_STREQ(find_key_3, "");
+    EXPECT_EQ(current(), "0000002");
+}
+
+TEST_F(TitleSearch, KeysOfFortyTwoBytesOrOfBlanksOnlyFindNothing)
+{
+    type("ＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡ");
+    press({KEY_ENTER});
+    type("　　　　");
+    press({KEY_ENTER, KEY_ENTER});
+    disp_screen(MODE_TITLE_SEARCH);
+    EXPECT_EQ(input_key(), MODE_TITLE_LIST);
+    EXPECT_EQ(screen_row(7).substr(22, 42), "ＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡ");
+    EXPECT_EQ(screen_row(7).substr(64, 14), std::string(14, ' '));
+    EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
+    EXPECT_EQ(current(), "0000005");
+    EXPECT_STREQ(find_key_1, "");
+}
+
+}  // namespace
