@@ -253,6 +253,16 @@ void handle_resize()
 // anything, so the terminal is taken afresh and the screen drawn whole.
 void take_terminal_again()
 {
+    State& s = state();
+    if (s.suspended) {
+        // Lent to a launched program's output: only the modes of the key
+        // wait come back, the screen stays the program's until resume().
+        if (s.keys_while_lent) {
+            const termios raw = raw_modes(s.saved);
+            ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+        }
+        return;
+    }
     take_terminal();
     fit_to_size();
     present();

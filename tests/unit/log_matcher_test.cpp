@@ -134,15 +134,15 @@ TEST_F(LogMatcher, AwkwardInputAgreesWithTheReference)
     const struct {
         const char* what;
         std::string log;
-        const char* k1;
-        const char* k2;
+        std::string k1;
+        std::string k2;
     } cases[] = {
         {"long line in three entries", pad + std::string(150, 'x') + "KEY" + std::string(47, 'y') + "\n" + pad,
          "KEY", "$$$$$$$"},
         {"key across two entries", pad + std::string(78, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
         {"exactly 80 bytes, then a lone line feed", pad + std::string(77, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
         {"key inside a double-byte character", pad + "\x83\x5c\x83\x5c\n" + pad, "\x5c\x83", "$$$$$$$"},
-        {"double-byte key", pad + "ab" + sjis_key + "cd\r\n" + pad, sjis_key.c_str(), "$$$$$$$"},
+        {"double-byte key", pad + "ab" + sjis_key + "cd\r\n" + pad, sjis_key, "$$$$$$$"},
         {"NUL hides the rest of its entry", pad + "abc\0KEY\n"s + pad, "KEY", "$$$$$$$"},
         {"NUL before the key's line", pad + "KEY\n\0\n"s + pad, "KEY", "$$$$$$$"},
         {"CR without LF", pad + "a\rKEY\rb\r" + pad, "KEY", "$$$$$$$"},
@@ -153,13 +153,13 @@ TEST_F(LogMatcher, AwkwardInputAgreesWithTheReference)
         {"both keys, adjacent hits", numbered_lines(40, {5, 6, 11, 12, 17, 30}, "A1 B2"), "A1", "B2"},
         {"one-byte keys", numbered_lines(25, {}), "9", "2"},
         {"keys of 42 bytes", pad + std::string(42, 'k') + "\n" + std::string(41, 'k') + "\n" + pad,
-         std::string(42, 'k').c_str(), std::string(42, 'k').c_str()},
+         std::string(42, 'k'), std::string(42, 'k')},
         {"empty file", "", "KEY", "$$$$$$$"},
         {"only line feeds", std::string(50, '\n'), "KEY", "$$$$$$$"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        expect_like_reference(c.log, c.k1, c.k2);
+        expect_like_reference(c.log, c.k1.c_str(), c.k2.c_str());
     }
 }
 
