@@ -185,37 +185,36 @@ void report_ratio(benchmark::State& state, double ours, double grep, const char*
                             static_cast<std::int64_t>(kFileBytes));
 }
 
-void BM_RareKeysAgainstGrepCount(benchmark::State& state)
+// Each iteration times one search (the benchmark's time) and one run of
+// grep right after it, so both see the same machine and the same cache.
+// grep writes into a file: with its output on /dev/null it stops at the
+// first hit.
+void search_against_grep(benchmark::State& state, const char* k1, const char* k2,
+                         const std::vector<std::string>& grep_args, const char* name)
 {
-    // Into a file: with its output on /dev/null grep stops at the first hit.
     const std::string grep_out = report_path + ".grep";
     double ours = 0, grep = 0;
     for (auto _ : state) {
         const double begin = now_seconds();
-        search(kRare1, kRare2);
+        search(k1, k2);
         const double t = now_seconds() - begin;
         state.SetIterationTime(t);
         ours += t;
-        grep += grep_seconds({"-F", "-c", "-e", kRare1, "-e", kRare2}, grep_out.c_str());
+        grep += grep_seconds(grep_args, grep_out.c_str());
     }
-    report_ratio(state, ours, grep, "grep");
+    std::filesystem::remove(grep_out);
+    report_ratio(state, ours, grep, name);
+}
+
+void BM_RareKeysAgainstGrepCount(benchmark::State& state)
+{
+    search_against_grep(state, kRare1, kRare2, {"-F", "-c", "-e", kRare1, "-e", kRare2}, "grep");
 }
 BENCHMARK(BM_RareKeysAgainstGrepCount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FrequentKeyAgainstGrepContext(benchmark::State& state)
 {
-    const std::string grep_out = report_path + ".grep";
-    double ours = 0, grep = 0;
-    for (auto _ : state) {
-        const double begin = now_seconds();
-        search(kFrequent, kPlaceholder);
-        const double t = now_seconds() - begin;
-        state.SetIterationTime(t);
-        ours += t;
-        grep += grep_seconds({"-F", "-B4", "-A5", "-e", kFrequent}, grep_out.c_str());
-    }
-    std::filesystem::remove(grep_out);
-    report_ratio(state, ours, grep, "grep_context");
+    search_against_grep(state, kFrequent, kPlaceholder, {"-F", "-B4", "-A5", "-e", kFrequent}, "grep_context");
 }
 BENCHMARK(BM_FrequentKeyAgainstGrepContext)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -54,14 +54,12 @@ std::function<Date()>& test_clock()
 
 bool is_drive_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-}  // namespace
-
 // The open does not wait (O_NONBLOCK): opening a FIFO or a terminal of the
 // name must not hang before the file's kind has been looked at.  A regular
 // file then gets its blocking handle back.
-int open_rw(const char* path)
+int open_regular(const char* path, int flags)
 {
-    const int fd = open_host(path, O_RDWR | O_NONBLOCK | O_NOCTTY);
+    const int fd = open_host(path, flags | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     const int why = not_a_regular_file(fd);
@@ -73,19 +71,11 @@ int open_rw(const char* path)
     return fd;
 }
 
-int open_read(const char* path)
-{
-    const int fd = open_host(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    const int why = not_a_regular_file(fd);
-    if (why != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        errno = why != 0 ? why : EIO;
-        return -1;
-    }
-    return fd;
-}
+}  // namespace
+
+int open_rw(const char* path) { return open_regular(path, O_RDWR); }
+
+int open_read(const char* path) { return open_regular(path, O_RDONLY); }
 
 int create(const char* path) { return open_host(path, O_RDWR | O_CREAT | O_EXCL, 0666); }
 
