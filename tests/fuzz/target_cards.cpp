@@ -71,21 +71,14 @@ void start_machine(const Input& in)
     use_card_file(kFile);
 }
 
-// The scan finds the highest number that any record carries.
+// The scan finds the highest number that any whole record carries; a
+// record cut short by the end of the file is no card.
 void check_scan(const Input& in)
 {
     const std::size_t whole = in.file.size() / CARD_SIZE;
-    const std::size_t rest = in.file.size() % CARD_SIZE;
     std::int32_t highest = 0;
     for (std::size_t r = 0; r < whole; ++r)
         highest = std::max(highest, card_number(in.file.data() + r * CARD_SIZE));
-    if (rest > 0) {
-        if (rest < 7 && known_fault("short-last-record"))
-            return;
-        char number[8] = {};
-        std::memcpy(number, in.file.data() + whole * CARD_SIZE, std::min<std::size_t>(rest, 7));
-        highest = std::max(highest, card_number(number));
-    }
     char text[8];
     write_card_number(text, sizeof text, highest);
     if (MAX_CARD_NO != highest || std::strcmp(max_card_no, text) != 0)
@@ -105,8 +98,8 @@ c_data read_with(const std::string& number, std::uint8_t fill, int* message)
 }
 
 // A card at its place with the same number text is the record as stored;
-// any other gives the blank card of that number.  A record cut short by the
-// end of the file is read the same whatever the buffer held before.
+// any other, and a record cut short by the end of the file, gives the blank
+// card of that number, whatever the buffer held before.
 void check_read(const Input& in, const std::string& number)
 {
     int first_message = 0, second_message = 0;
@@ -115,15 +108,6 @@ void check_read(const Input& in, const std::string& number)
 
     const std::int64_t n = card_number(number.c_str());
     const std::int64_t offset = (n - 1) * static_cast<std::int64_t>(CARD_SIZE);
-    const bool cut_short = n > 0 && offset < static_cast<std::int64_t>(in.file.size()) &&
-                           offset + static_cast<std::int64_t>(CARD_SIZE) > static_cast<std::int64_t>(in.file.size());
-    if (cut_short) {
-        if (!known_fault("short-last-record") &&
-            (record_bytes(first) != record_bytes(second) || first_message != second_message))
-            fuzz_fail(kName, "card " + number + ", cut short, reads differently after different cards");
-        return;
-    }
-
     c_data expected{};
     int expected_message = MSG_NOT_REGISTERED;
     const bool present = n > 0 && offset + static_cast<std::int64_t>(CARD_SIZE) <= static_cast<std::int64_t>(in.file.size());

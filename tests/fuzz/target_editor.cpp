@@ -83,7 +83,7 @@ Field parse_and_press(const std::uint8_t* data, std::size_t size)
 
 bool ending_result(int r)
 {
-    constexpr int results[] = {LN_PREVIOUS, LN_CANCEL, LN_NEXT, LN_JUMP, LN_EXIT, LN_F4, LN_F5, LN_STORE, LN_F3};
+    constexpr int results[] = {ED98_PREVIOUS, ED98_CANCEL, ED98_NEXT, ED98_JUMP, ED98_EXIT, ED98_F4, ED98_F5, ED98_STORE, ED98_F3};
     return std::find(std::begin(results), std::end(results), r) != std::end(results);
 }
 
@@ -95,19 +95,19 @@ void check_result(const Field& f, int result, const char* fld)
     if (!ending_result(result))
         fuzz_fail(kName, "ln_ed returned " + std::to_string(result));
     const std::string text = fld;
-    if ((result == LN_CANCEL || result == LN_EXIT) && text != f.initial)
+    if ((result == ED98_CANCEL || result == ED98_EXIT) && text != f.initial)
         fuzz_fail(kName, "a cancelled edit changed the field");
     const std::size_t most = std::max<std::size_t>(f.length, f.initial.size());
     if (text.size() > most)
         fuzz_fail(kName, "the edited text has " + std::to_string(text.size()) + " bytes, more than " +
                              std::to_string(most));
-    if (result != LN_CANCEL && result != LN_EXIT && !text.empty() && text.back() == ' ')
+    if (result != ED98_CANCEL && result != ED98_EXIT && !text.empty() && text.back() == ' ')
         fuzz_fail(kName, "the edited text ends in a blank");
     // Typing stays within the field: of an initial text longer than the
     // field, the bytes past the field and the cell after it come back as
     // they were (that cell may take the blank for a character cut in two).
     const bool nul_guard = f.nul_after_lead && known_fault("editor-nul-trail-byte");
-    if (result != LN_CANCEL && result != LN_EXIT && f.initial.size() > static_cast<std::size_t>(f.length) + 1 &&
+    if (result != ED98_CANCEL && result != ED98_EXIT && f.initial.size() > static_cast<std::size_t>(f.length) + 1 &&
         !nul_guard) {
         std::string tail = f.initial.substr(f.length + 1);
         tail.erase(tail.find_last_not_of(' ') + 1);
