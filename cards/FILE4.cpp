@@ -25,31 +25,17 @@ int MSG_CODE;
 
 namespace {
 
-// The message stays on the user's terminal after the program has given it
-// back, so the reason for the end is not lost with the screen; there the
-// system's reason for the failed open goes with it.
-void leave_open_error(int err)
-{
-    std::string text = "オープンエラー (";
-    text += file_name;
-    text += ") : " + open_failure_reason(err);
-    pc::leave_message(text);
-}
-
+// The open error shows on the screen until a key is pressed, then ends the
+// program.
 [[noreturn]] void open_error_exit(int err)
 {
     iw_printf("オープンエラー (%s) ", file_name);
     getch();
-    leave_open_error(err);
-    pc::terminate(1);
+    end_on_open_failure(file_name, err);
 }
 
 // A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit(int err)
-{
-    leave_open_error(err);
-    pc::terminate(1);
-}
+[[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
 
 int open_or_report()
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/sjis.h"
 
 // The card file, opened for reading and writing.  Only a file that does not
@@ -34,6 +35,15 @@ std::string open_failure_reason(int err)
     if (err == ENODEV)
         return "not a regular file";
     return sjis::from_utf8(std::strerror(err));
+}
+
+void end_on_open_failure(const char* file_name, int err)
+{
+    std::string text = "オープンエラー (";
+    text += file_name;
+    text += ") : " + open_failure_reason(err);
+    pc::leave_message(text);
+    pc::terminate(1);
 }
 
 bool lock_card_file(int fd) { return dos::lock(fd) == 0; }

@@ -36,6 +36,12 @@ int open_card_file(const char* file_name);
 // for the user once the terminal is restored.
 std::string open_failure_reason(int err);
 
+// Ends the program over a card file that cannot be opened.  The message
+// "オープンエラー (NAME) : reason" stays on the user's terminal after the
+// program has given it back, so the reason for the end is not lost with the
+// screen.
+[[noreturn]] void end_on_open_failure(const char* file_name, int err);
+
 // Waits for the card file's exclusive lock; a store holds it for its whole
 // work, from measuring the file's end to the last record written, and the
 // close of the handle gives it up.  False when the file system has no locks.

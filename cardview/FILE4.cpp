@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "cards/cardfile.h"
 #include "cardview/CHKDATA.h"
 #include "cardview/MSG.h"
 #include "console/IW.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
 
 c_data data_x[10];
 c_data* CARD = data_x;
@@ -20,31 +18,17 @@ char file_name[20] = "norvask.kun";
 
 namespace {
 
-// The message stays on the user's terminal after the program has given it
-// back, so the reason for the end is not lost with the screen; there the
-// system's reason for the failed open goes with it.
-void leave_open_error(int err)
-{
-    std::string text = "オープンエラー (";
-    text += file_name;
-    text += ") : " + open_failure_reason(err);
-    pc::leave_message(text);
-}
-
+// The open error shows on the screen until a key is pressed, then ends the
+// program.
 [[noreturn]] void open_error_exit(int err)
 {
     iw_printf("オープンエラー (%s) ", file_name);
     getch();
-    leave_open_error(err);
-    pc::terminate(1);
+    end_on_open_failure(file_name, err);
 }
 
 // A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit(int err)
-{
-    leave_open_error(err);
-    pc::terminate(1);
-}
+[[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
 
 // Whether CARD_NO holds exactly the text in `aaa`, looking no further than
 // the field, so that an unterminated number from the file never matches.
