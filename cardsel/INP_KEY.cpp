@@ -146,7 +146,7 @@ int input_key()
         print_string(KEY_COLUMN, row, keys[k]);
     }
     for (char* key : keys)
-        cut_at_first_word(key);
+        cut_at_first_word(key, BLANK_KEY);
     std::strcpy(aaa, "0000001");
     find_proc();
     return MODE_TITLE_LIST;

@@ -5,15 +5,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
+#include "cardsel/TITLEKEY.h"
 #include "cardsel/TSFIND.h"
 #include "console/ED.h"
 #include "console/IW.h"
-#include "platform/sjis.h"
 
 namespace {
 
@@ -38,31 +39,13 @@ ChoiceFields choice_fields(c_data* card, int n)
     return {lines1[n - 1], lines2[n - 1], docs[n - 1], sizeof card->TEXT_CARD11, sizeof card->DOC_NAME01};
 }
 
-// The length of the delimiter at text[i]: 2 for the full-width space, 1 for
-// the ASCII space, 0 for any other character.
-int delimiter_at(const char* text, std::size_t i)
-{
-    const unsigned char b = text[i];
-    if (b == ' ')
-        return 1;
-    if (b == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40)
-        return 2;
-    return 0;
-}
-
-std::size_t char_length(const char* text, std::size_t i)
-{
-    return sjis::is_lead_byte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0' ? 2 : 1;
-}
-
 // Edits one field of the dialog and writes it again as plain text; false
 // when the user cancelled with f6.
 bool edit_field(int x, int y, char* field, bool is_key)
 {
     if (ln_ed(x, y, 42, 42, field) == ED98_EXIT)
         return false;
-    if (!cut_first_word(field) && is_key)
-        std::strcpy(field, kBlankKey);
+    cut_at_first_word(field, is_key ? kBlankKey : nullptr);
     print_string(x, y, field);
     return true;
 }
@@ -88,9 +71,9 @@ void name_report(int n)
 void update_choice(int n)
 {
     const ChoiceFields f = choice_fields(CARD, n);
-    if (is_blank_field(f.doc))
+    if (!holds_word(f.doc))
         copy_field(f.doc, f.doc_bytes, wkfile_name);
-    if (is_blank_field(f.line1)) {
+    if (!holds_word(f.line1)) {
         copy_field(f.line1, f.line_bytes, log_key_1);
         copy_field(f.line2, f.line_bytes, log_key_2);
     }
@@ -98,31 +81,6 @@ void update_choice(int n)
 
 }  // namespace
 
-bool cut_first_word(char* text)
-{
-    bool in_word = false;
-    for (std::size_t i = 0; text[i] != '\0';) {
-        const int d = delimiter_at(text, i);
-        if (d > 0 && in_word) {
-            text[i] = '\0';
-            return true;
-        }
-        in_word = in_word || d == 0;
-        i += d > 0 ? static_cast<std::size_t>(d) : char_length(text, i);
-    }
-    return in_word;
-}
-
-bool is_blank_field(const char* text)
-{
-    for (std::size_t i = 0; text[i] != '\0';) {
-        const int d = delimiter_at(text, i);
-        if (d == 0)
-            return false;
-        i += static_cast<std::size_t>(d);
-    }
-    return true;
-}
 
 int input_key2()
 {

@@ -42,7 +42,7 @@ bool same_folded(const char* text, const char* folded_key, std::size_t length)
 
 }  // namespace
 
-void cut_at_first_word(char* key)
+bool cut_at_first_word(char* key, const char* placeholder)
 {
     bool in_word = false;
     for (char* p = key; *p != '\0';) {
@@ -50,15 +50,27 @@ void cut_at_first_word(char* key)
         if (is_delimiter(p, length)) {
             if (in_word) {
                 *p = '\0';
-                return;
+                return true;
             }
         } else {
             in_word = true;
         }
         p += length;
     }
-    if (!in_word)
-        std::strcpy(key, BLANK_KEY);
+    if (!in_word && placeholder != nullptr)
+        std::strcpy(key, placeholder);
+    return in_word;
+}
+
+bool holds_word(const char* text)
+{
+    for (const char* p = text; *p != '\0';) {
+        const std::size_t length = char_length(p);
+        if (!is_delimiter(p, length))
+            return true;
+        p += length;
+    }
+    return false;
 }
 
 title_keys::title_keys(const char* key1, const char* key2, const char* key3)

@@ -11,8 +11,13 @@ extern const char BLANK_KEY[];           // "$$$$$$", the key of a field without
 
 // Ends a key after its first word.  Words are split at the ASCII space and
 // the full-width space, taken as whole Shift-JIS characters; blanks before
-// the first word stay.  A key without a word becomes BLANK_KEY.
-void cut_at_first_word(char* key);
+// the first word stay.  A key without a word becomes `placeholder`, or
+// stays as it is where the placeholder is null.  Returns whether the key
+// held a word.
+bool cut_at_first_word(char* key, const char* placeholder);
+
+// Whether a text holds anything but those blanks.
+bool holds_word(const char* text);
 
 // The three keys of one scan, folded once.
 class title_keys {

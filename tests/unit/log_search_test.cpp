@@ -9,6 +9,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY2.h"
 #include "cardsel/SHOW.h"
+#include "cardsel/TITLEKEY.h"
 #include "cardsel/TSFIND.h"
 #include "cards_fixture.h"
 #include "console/CGETCH.h"
@@ -155,7 +156,7 @@ TEST(LogKeys, AKeyEndsAtItsFirstWord)
     for (const auto& c : cases) {
         char text[43];
         std::snprintf(text, sizeof text, "%s", c.typed);
-        EXPECT_EQ(cut_first_word(text), c.has_word) << c.typed;
+        EXPECT_EQ(cut_at_first_word(text, nullptr), c.has_word) << c.typed;
         EXPECT_STREQ(text, c.key) << c.typed;
     }
 }

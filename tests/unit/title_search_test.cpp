@@ -80,7 +80,7 @@ TEST(TitleTest, KeysAreCutAtTheirFirstWord)
     for (const auto& c : cases) {
         char key[TITLE_KEY_BYTES] = {};
         std::snprintf(key, sizeof key, "%s", c.typed.c_str());
-        cut_at_first_word(key);
+        cut_at_first_word(key, BLANK_KEY);
         EXPECT_EQ(std::string(key), c.key) << sjis::to_utf8(c.typed);
     }
 }
