@@ -4,31 +4,19 @@
 #include "console/ED.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "console/line_edit.h"
 #include "platform/sjis.h"
+
+using namespace line_edit;
 
 namespace {
 
-unsigned char text[1024];
-unsigned int cp;
-unsigned int cx, cy;
-unsigned int rp;
-unsigned int len;
-unsigned char cc;
-
-// Typing never reaches the last bytes of the work text, which keep its
-// terminator whatever the field length asked for.
-constexpr unsigned int kLastTypable = sizeof text - 4;
-
 // How the editor ends for each ending key, and whether the edited text goes
 // back into the field.
-struct Ending {
-    int key;
-    int result;
-    bool copy;
-};
 const Ending endings[] = {
     {KEY_ESC, ED98_CANCEL, false}, {KEY_F6, ED98_EXIT, false},  {KEY_UP, ED98_PREVIOUS, true},
     {KEY_DOWN, ED98_NEXT, true},   {KEY_ENTER, ED98_NEXT, true}, {KEY_TAB, ED98_JUMP, true},
@@ -69,25 +57,6 @@ void put_bytes(unsigned int from, int count)
 }
 
 }  // namespace
-
-int gaide(int flg, int crx, int cry)
-{
-    iw_gotoxy(crx, cry);
-    iw_reverse(flg ? 1 : 0);
-    for (unsigned int i = 0; i < len + 1; ++i)
-        iw_printf(" ");
-    if (flg == 0)
-        iw_reverse(0);
-    return 0;
-}
-
-int delspc()
-{
-    for (int i = static_cast<int>(std::strlen(reinterpret_cast<char*>(text))) - 1;
-         i >= 0 && text[i] == ' '; --i)
-        text[i] = 0;
-    return 0;
-}
 
 namespace {
 
@@ -168,49 +137,17 @@ void move_right()
     cx += step;
 }
 
-const Ending* ending_of(int key)
-{
-    for (const Ending& e : endings)
-        if (e.key == key)
-            return &e;
-    return nullptr;
-}
+}  // namespace
+
+namespace {
+
+void show_text() { iw_printf("%s", work_text()); }
 
 }  // namespace
 
 int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
 {
-    cx = crx;
-    cy = cry;
-    cp = 0;
+    static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right};
     // A length below 0 counts as 0, not as a huge unsigned field.
-    len = length > 0 ? static_cast<unsigned int>(length) : 0;
-    rp = len - 1;
-    cc = 0;
-
-    std::memset(text, 0, sizeof text);
-    std::strncpy(reinterpret_cast<char*>(text), fld, sizeof text - 2);
-    text[std::strlen(reinterpret_cast<char*>(text))] = ' ';
-
-    gaide(1, crx, cry);
-    iw_gotoxy(cx, cy);
-    iw_printf("%s", reinterpret_cast<char*>(text));
-
-    for (;;) {
-        iw_gotoxy(cx, cy);
-        cc = static_cast<unsigned char>(cgetch());
-        if (const Ending* e = ending_of(cc)) {
-            delspc();
-            if (e->copy)
-                std::strcpy(fld, reinterpret_cast<char*>(text));
-            gaide(0, crx, cry);
-            return e->result;
-        }
-        if (cc == KEY_LEFT || cc == KEY_BS)
-            move_left();
-        else if (cc == KEY_RIGHT)
-            move_right();
-        else if (cc >= 0x20 && cc <= 0xFC)
-            ed(cc);
-    }
+    return run(editor, crx, cry, length > 0 ? static_cast<unsigned int>(length) : 0, fld);
 }

@@ -1,0 +1,84 @@
+// The set-up, the key loop and the end of both line editors.
+#include "console/line_edit.h"
+
+#include <cstring>
+
+#include "console/CGETCH.h"
+#include "console/IW.h"
+
+namespace line_edit {
+
+unsigned char text[1024];
+unsigned int cp;
+unsigned int cx, cy;
+unsigned int rp;
+unsigned int len;
+
+namespace {
+
+const Ending* ending_of(const Editor& editor, int key)
+{
+    for (std::size_t i = 0; i < editor.ending_count; ++i)
+        if (editor.endings[i].key == key)
+            return &editor.endings[i];
+    return nullptr;
+}
+
+}  // namespace
+
+int run(const Editor& editor, int crx, int cry, unsigned int length, char* fld)
+{
+    cx = crx;
+    cy = cry;
+    cp = 0;
+    len = length;
+    rp = len - 1;
+
+    std::memset(text, 0, sizeof text);
+    std::strncpy(work_text(), fld, sizeof text - 2);
+    text[std::strlen(work_text())] = ' ';
+
+    gaide(1, crx, cry);
+    iw_gotoxy(cx, cy);
+    editor.show_text();
+
+    for (;;) {
+        iw_gotoxy(cx, cy);
+        const auto cc = static_cast<unsigned char>(cgetch());
+        if (const Ending* e = ending_of(editor, cc)) {
+            delspc();
+            if (e->copy)
+                std::strcpy(fld, work_text());
+            gaide(0, crx, cry);
+            return e->result;
+        }
+        if (cc == KEY_LEFT || cc == KEY_BS)
+            editor.move_left();
+        else if (cc == KEY_RIGHT)
+            editor.move_right();
+        else if (cc >= 0x20 && cc <= 0xFC)
+            editor.type(cc);
+    }
+}
+
+}  // namespace line_edit
+
+using namespace line_edit;
+
+int gaide(int flg, int crx, int cry)
+{
+    iw_gotoxy(crx, cry);
+    iw_reverse(flg ? 1 : 0);
+    for (unsigned int i = 0; i < len + 1; ++i)
+        iw_printf(" ");
+    if (flg == 0)
+        iw_reverse(0);
+    return 0;
+}
+
+int delspc()
+{
+    for (int i = static_cast<int>(std::strlen(work_text())) - 1; i >= 0 && text[i] == ' '; --i)
+        text[i] = 0;
+    return 0;
+}
