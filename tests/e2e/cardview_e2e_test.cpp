@@ -288,6 +288,51 @@ TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
     EXPECT_EQ(deck(), original_);
 }
 
+// The document of choice 1 is paged by the interpreter's own "more": one
+// screen of the document, the pager's prompt, the rest after a key, and the
+// card again after the key that follows the document.
+TEST_P(CardviewE2E, TheDocumentShowsPagedAndAKeyBringsTheCardBack)
+{
+    std::string lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "文書の行 " + std::to_string(i) + "\n";
+    std::ofstream(dir_ / "guide.utf8") << lines;
+    ProcessResult made = run_process(
+        {MKDECK_BINARY, "--sjis", (dir_ / "guide.utf8").string(), (dir_ / "guide.txt").string()},
+        environment_with({}));
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    start_wrapped();
+    wait_for_card("0000001");
+    tmux_->keys({"F5"});
+    tmux_->wait_for("the document prompt", [this](const Screen& s) {
+        return shows(s, 21, 7, "参照する番号を入力してください。");
+    });
+    tmux_->type("1");
+    Screen first = tmux_->wait_for("the document's first page", [](const Screen& s) {
+        return s.contains("-- 続く");
+    });
+    // A terminal of 25 rows: 24 lines of the document, the prompt under them.
+    EXPECT_TRUE(at(first, 1, 1, "文書の行 1 "));
+    EXPECT_TRUE(at(first, 24, 1, "文書の行 24 "));
+    EXPECT_EQ(first.find_row("-- 続く"), 25) << noted(first);
+    EXPECT_FALSE(first.contains("文書の行 25")) << noted(first);
+    EXPECT_FALSE(shows(first, 24, 1, kCardLabels)) << noted(first);
+
+    tmux_->keys({"Space"});
+    Screen rest = tmux_->wait_for("the document's last line", [](const Screen& s) {
+        return s.contains("文書の行 30") && !s.contains("-- 続く");
+    });
+    EXPECT_FALSE(shows(rest, 24, 1, kCardLabels)) << noted(rest);
+
+    tmux_->keys({"Space"});  // the key after the document
+    Screen card = wait_for_card("0000001");
+    expect_card_frame(card, "card_screen");
+    EXPECT_TRUE(at(card, 21, 7, std::string(49, ' ')));
+    EXPECT_TRUE(at(card, 3, 25, "最初のカードα"));
+    EXPECT_EQ(deck(), original_);
+}
+
 TEST_P(CardviewE2E, QuittingClearsAndGivesTheTerminalBackWithStatusOne)
 {
     for (const char* key : {"F6", "-"}) {
