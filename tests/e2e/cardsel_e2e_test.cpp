@@ -59,14 +59,6 @@ title Third card
 // Shift-JIS of the title typed in the editor, "日本語のカード".
 const char kTypedTitleSjis[] = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x4A\x81\x5B\x83\x68";
 
-std::string repeat(std::string_view s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
 // An 80-column row of the program: each piece at its column, blanks between.
 std::string row_of(std::initializer_list<std::pair<int, std::string_view>> pieces)
 {
@@ -98,13 +90,6 @@ std::string function_key_numbers()
     return out;
 }
 
-// The rules of the card table, from the left corner to the right one.
-std::string table_rule(std::string_view left, std::string_view cross, std::string_view right)
-{
-    return std::string(left) + repeat("─", 24) + std::string(cross) + repeat("─", 7) +
-           std::string(cross) + repeat("─", 5) + std::string(right);
-}
-
 const std::string kStandardLabels = row_of({{3, "機能"}, {11, "記憶"}, {19, "編集"},
                                             {27, "参照"}, {35, "実行"}, {43, "終了"},
                                             {51, "戻る"}});
@@ -126,11 +111,7 @@ protected:
     void SetUp() override
     {
         make_directory("cardsel-e2e");
-        std::ofstream(dir_ / "deck.txt") << kDeck;
-        ProcessResult made = run_process(
-            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "deck.kun").string()},
-            environment_with({}));
-        ASSERT_EQ(made.status, 0) << made.output;
+        make_deck(kDeck, "deck.kun");
         original_ = deck();
         ASSERT_EQ(original_.size(), 3u * kRecordSize);
         check_terminal_kind();
@@ -140,7 +121,7 @@ protected:
     // command line (for example "env LC_ALL=C").
     Tmux& start_wrapped(const std::string& prefix = "", int cols = 80, int rows = 25)
     {
-        return start("exec sh ./run.sh " + prefix + " " + quoted(CARDSEL_BINARY), cols, rows);
+        return start_through_wrapper(CARDSEL_BINARY, prefix, cols, rows);
     }
 
     std::string deck() const { return read_file(dir_ / "deck.kun"); }

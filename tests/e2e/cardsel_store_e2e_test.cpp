@@ -14,6 +14,7 @@
 
 #include "cardfile.h"
 #include "process.h"
+#include "program_fixture.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -21,14 +22,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Starts the program with the command's prefix, then reports its exit
-// status and the terminal modes it left, and keeps the pane.
-const char* const kWrapper = R"sh("$@"
-echo "STATUS=$?"
-echo "MODES=$(stty -a | tr ' ;' '\n\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\n' ' ')"
-exec sleep 1000
-)sh";
 
 // How many bytes the process has read so far, from /proc.
 long long bytes_read(int pid)
@@ -42,78 +35,26 @@ long long bytes_read(int pid)
     return -1;
 }
 
-class CardselStoreE2E : public ::testing::Test {
+class CardselStoreE2E : public E2EFixture<::testing::Test> {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "cardsel-store-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        std::ofstream(dir_ / "run.sh") << kWrapper;
-    }
-
-    void TearDown() override
-    {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    void make_deck(const std::string& description)
-    {
-        std::ofstream(dir_ / "deck.txt") << description;
-        const ProcessResult made = run_process(
-            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "deck.kun").string()},
-            environment_with({}));
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-
-    Tmux& start(const std::string& prefix)
-    {
-        tmux_ = std::make_unique<Tmux>(SessionOptions{
-            Widths::narrow, 80, 25, dir_,
-            "exec sh ./run.sh " + prefix + " '" + std::string(CARDSEL_BINARY) + "'", {}});
-        return *tmux_;
-    }
-
-    // The banner, a key, the name "deck" and the editor command as it is.
-    void set_up_deck()
-    {
-        tmux_->wait_for_text("ＱＵＩＬＶＡＲ");
-        tmux_->keys({"Space"});
-        tmux_->wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
-        tmux_->type("deck");
-        tmux_->keys({"Enter"});
-        tmux_->wait_for("the editor field",
-                        [](const Screen& s) { return s.text(14, 21, 4) == "TYPE" && s.reverse(14, 21); });
-        tmux_->keys({"Enter"});
-    }
+    void SetUp() override { make_directory("cardsel-store-e2e"); }
 
     Screen wait_for_card(const std::string& number)
     {
         return tmux_->wait_for("card " + number, [&](const Screen& s) { return s.text(3, 7, 7) == number; });
     }
 
-    Screen wait_for_wrapper_end()
-    {
-        return tmux_->wait_for("the wrapper's report", [](const Screen& s) {
-            return s.contains("STATUS=") && s.contains("MODES=");
-        });
-    }
-
     std::string deck() const { return read_file(dir_ / "deck.kun"); }
-
-    fs::path dir_;
-    std::unique_ptr<Tmux> tmux_;
 };
 
 // Card 2 does not fit under a limit of 1000 bytes: the store is a write
 // error on the screen, the program goes on and the file keeps its one card.
 TEST_F(CardselStoreE2E, AFileSizeLimitIsAWriteError)
 {
-    make_deck("card 1\ntitle the only card\n");
+    make_deck("card 1\ntitle the only card\n", "deck.kun");
     const std::string before = deck();
-    start("prlimit --fsize=1000");
-    set_up_deck();
+    start_through_wrapper(CARDSEL_BINARY, "prlimit --fsize=1000");
+    pass_cardsel_start_up("deck");
     wait_for_card("0000001");
     tmux_->keys({"PPage"});
     wait_for_card("0000002");
@@ -136,8 +77,8 @@ TEST_F(CardselStoreE2E, ASignalEndsALongScan)
     fs::resize_file(dir_ / "deck.kun", 4ULL << 40, ec);
     if (ec)
         GTEST_SKIP() << "this file system has no room for a sparse file of 4 TB: " << ec.message();
-    start("");
-    set_up_deck();
+    start_through_wrapper(CARDSEL_BINARY);
+    pass_cardsel_start_up("deck");
     int program = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline &&

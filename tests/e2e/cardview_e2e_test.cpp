@@ -68,10 +68,7 @@ protected:
     void SetUp() override
     {
         make_directory("cardview-e2e");
-        std::ofstream(dir_ / "deck.txt") << kDeck;
-        ProcessResult made = run_process(
-            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "norvask.kun").string()}, environment_with({}));
-        ASSERT_EQ(made.status, 0) << made.output;
+        make_deck(kDeck, "norvask.kun");
         original_ = deck();
         ASSERT_EQ(original_.size(), 3u * kRecordSize);
         check_terminal_kind();
@@ -82,7 +79,7 @@ protected:
     Tmux& start_wrapped(const std::string& binary = CARDVIEW_BINARY, int cols = 80, int rows = 25,
                         const std::string& prefix = "")
     {
-        return start("exec sh ./run.sh " + prefix + " " + quoted(binary), cols, rows);
+        return start_through_wrapper(binary, prefix, cols, rows);
     }
 
     std::string deck() const { return read_file(dir_ / "norvask.kun"); }
@@ -382,13 +379,7 @@ TEST_P(CardviewE2E, TheTwoProgramsStoreEachOthersCardsByteForByte)
     // and its f2 rewrites it unchanged.  Its editor then stores card 2.
     fs::copy_file(dir_ / "norvask.kun", dir_ / "deck.kun");
     start_wrapped(CARDSEL_BINARY);
-    tmux_->wait_for("the title banner", [](const Screen& s) { return s.text(1, 3, 14) == "ＱＵＩＬＶＡＲ"; });
-    tmux_->keys({"Space"});
-    tmux_->wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
-    tmux_->type("deck");
-    tmux_->keys({"Enter"});
-    tmux_->wait_for("the editor field", [](const Screen& s) { return s.text(14, 21, 4) == "TYPE"; });
-    tmux_->keys({"Enter"});
+    pass_cardsel_start_up("deck");
     Screen in_cardsel = tmux_->wait_for("card 1 in cardsel", [](const Screen& s) {
         return s.text(3, 7, 7) == "0000001" && s.contains("LAST NO");
     });

@@ -13,6 +13,7 @@
 
 #include "cardfile.h"
 #include "process.h"
+#include "program_fixture.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -42,17 +43,12 @@ const char* const kCommand = "#!/bin/sh\necho COMMAND-OUTPUT-$((6*7))\npwd > ran
 // The editor: records its arguments.
 const char* const kEditor = "#!/bin/sh\nprintf '[%s]' \"$@\" >> edited.txt\necho EDITOR-RAN\n";
 
-class LaunchE2E : public ::testing::Test {
+class LaunchE2E : public E2EFixture<::testing::Test> {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "launch-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        std::ofstream(dir_ / "deck.txt") << kDeck;
-        ProcessResult made = run_process(
-            {MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / "deck.kun").string()}, environment_with({}));
-        ASSERT_EQ(made.status, 0) << made.output;
+        make_directory("launch-e2e");
+        make_deck(kDeck, "deck.kun");
         std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << "\x95\xb6\x8f\x91 first line\r\nsecond line\r\n";
         script("cmd.sh", kCommand);
         script("ed.sh", kEditor);
@@ -65,38 +61,17 @@ protected:
         std::ofstream(dir_ / "logs" / "notes.bin") << log;
     }
 
-    void TearDown() override
-    {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
     void script(const char* name, const char* text)
     {
         std::ofstream(dir_ / name) << text;
         fs::permissions(dir_ / name, fs::perms::owner_all);
     }
 
-    Tmux& start()
-    {
-        tmux_ = std::make_unique<Tmux>(SessionOptions{Widths::narrow, 80, 25, dir_,
-                                                      std::string("exec ") + CARDSEL_BINARY, {"SHELL=/bin/sh"}});
-        return *tmux_;
-    }
-
     // Banner, the name "deck", the editor setting, card 1.
     Screen to_card_one(const std::string& editor = "")
     {
-        Tmux& t = start();
-        t.wait_for_text("ＱＵＩＬＶＡＲ");
-        t.keys({"Space"});
-        t.wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
-        t.type("deck");
-        t.keys({"Enter"});
-        t.wait_for("the editor field", [](const Screen& s) { return s.text(14, 21, 4) == "TYPE"; });
-        if (!editor.empty())
-            t.type(editor);
-        t.keys({"Enter"});
+        start("exec " + quoted(CARDSEL_BINARY), 80, 25, {"SHELL=/bin/sh"});
+        pass_cardsel_start_up("deck", editor);
         return wait_for_card();
     }
 
@@ -108,9 +83,6 @@ protected:
     }
 
     std::string file(const char* name) const { return read_file(dir_ / name); }
-
-    fs::path dir_;
-    std::unique_ptr<Tmux> tmux_;
 };
 
 TEST_F(LaunchE2E, F4ShowsTheDocumentUntilAKeyIsPressed)
@@ -200,8 +172,9 @@ TEST_F(LaunchE2E, TheLogSearchWritesTheReportAndNamesItAsTheDocument)
     EXPECT_EQ(file("b000001.doc"), "***\x81\x40logfile = " + dos_name + " ************************* \n" + context);
     const FieldTexts fields = field_texts(record_at(file("deck.kun"), 1));
     for (const auto& [field, text] : fields)
-        if (field == "DOC_NAME02")
+        if (field == "DOC_NAME02") {
             EXPECT_EQ(text, "b000001.doc");
+        }
 
     // f4 on the choice now shows the report.
     tmux_->keys({"F4"});

@@ -1,7 +1,7 @@
 // What the end-to-end tests of both programs share: a directory of their
-// own, one tmux session at a time, the wrapper that reports how a program
-// left the terminal, and comparisons by columns that hold on narrow and wide
-// terminals alike.
+// own with a deck built by mkdeck, one tmux session at a time, the wrapper
+// that reports how a program left the terminal, cardsel's start-up road, and
+// comparisons by columns that hold on narrow and wide terminals alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "process.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -38,7 +42,26 @@ inline std::string quoted(const std::string& s)
     return out + "'";
 }
 
-class ProgramE2E : public ::testing::TestWithParam<Widths> {
+inline std::string repeat(std::string_view s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// A rule of cardsel's card table, from the left corner to the right one.
+inline std::string table_rule(std::string_view left, std::string_view cross, std::string_view right)
+{
+    return std::string(left) + repeat("─", 24) + std::string(cross) + repeat("─", 7) + std::string(cross) +
+           repeat("─", 5) + std::string(right);
+}
+
+// The base of the end-to-end fixtures: `Test` is ::testing::Test for the
+// tests on a narrow terminal only, ::testing::TestWithParam<Widths> for those
+// that run on both kinds of terminal.
+template <class Test>
+class E2EFixture : public Test {
 protected:
     // A fresh directory named after `prefix`, with the wrapper in it as
     // run.sh.
@@ -48,6 +71,17 @@ protected:
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir_ = templ;
         std::ofstream(dir_ / "run.sh") << kWrapper;
+    }
+
+    // The deck of `description` (mkdeck's text) built into the directory as
+    // `file_name`.
+    void make_deck(const std::string& description, const char* file_name)
+    {
+        std::ofstream(dir_ / "deck.txt") << description;
+        const ProcessResult made =
+            run_process({MKDECK_BINARY, (dir_ / "deck.txt").string(), (dir_ / file_name).string()},
+                        environment_with({}));
+        ASSERT_EQ(made.status, 0) << made.output;
     }
 
     // Everything here rests on tmux drawing an ambiguous character in as many
@@ -76,12 +110,43 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    Widths widths() const { return GetParam(); }
-
-    Tmux& start(std::string command, int cols = 80, int rows = 25)
+    Widths widths() const
     {
-        tmux_ = std::make_unique<Tmux>(SessionOptions{widths(), cols, rows, dir_, command, {}});
+        if constexpr (std::is_base_of_v<::testing::WithParamInterface<Widths>, Test>)
+            return this->GetParam();
+        else
+            return Widths::narrow;
+    }
+
+    Tmux& start(std::string command, int cols = 80, int rows = 25, std::vector<std::string> env = {})
+    {
+        tmux_ = std::make_unique<Tmux>(SessionOptions{widths(), cols, rows, dir_, std::move(command), std::move(env)});
         return *tmux_;
+    }
+
+    // `binary` through the wrapper script; `prefix` goes before it on the
+    // command line (for example "env TERM=linux").
+    Tmux& start_through_wrapper(const std::string& binary, const std::string& prefix = "", int cols = 80,
+                                int rows = 25)
+    {
+        return start("exec sh ./run.sh " + prefix + " " + quoted(binary), cols, rows);
+    }
+
+    // cardsel's start-up road: the banner, a key, the registered name
+    // `name`, then the editor command, kept as it is where `editor` is
+    // empty.
+    void pass_cardsel_start_up(const std::string& name, const std::string& editor = "")
+    {
+        tmux_->wait_for_text("ＱＵＩＬＶＡＲ");
+        tmux_->keys({"Space"});
+        tmux_->wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
+        tmux_->type(name);
+        tmux_->keys({"Enter"});
+        tmux_->wait_for("the editor field",
+                        [](const Screen& s) { return s.text(14, 21, 4) == "TYPE" && s.reverse(14, 21); });
+        if (!editor.empty())
+            tmux_->type(editor);
+        tmux_->keys({"Enter"});
     }
 
     // `text` of the program stands at (col, row) as this terminal draws it.
@@ -183,5 +248,7 @@ protected:
     mutable std::string failed_screen_;
     std::unique_ptr<Tmux> tmux_;
 };
+
+using ProgramE2E = E2EFixture<::testing::TestWithParam<Widths>>;
 
 }  // namespace e2e

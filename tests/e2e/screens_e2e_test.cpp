@@ -11,6 +11,7 @@
 
 #include "cardfile.h"
 #include "process.h"
+#include "program_fixture.h"
 #include "screen.h"
 #include "tmux.h"
 
@@ -19,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string repeat(std::string_view s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
-std::string table_rule(std::string_view left, std::string_view cross, std::string_view right)
-{
-    return std::string(left) + repeat("─", 24) + std::string(cross) + repeat("─", 7) + std::string(cross) +
-           repeat("─", 5) + std::string(right);
-}
-
 std::string number(int n)
 {
     char text[16];
@@ -40,37 +27,14 @@ std::string number(int n)
     return text;
 }
 
-class ScreensE2E : public ::testing::TestWithParam<Widths> {
+class ScreensE2E : public ProgramE2E {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "screens-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        make_directory("screens-e2e");
         fs::copy_file(fs::path(BUILD_DIR) / "demo" / "demo.kun", dir_ / "demo.kun");
         original_ = read_file(dir_ / "demo.kun");
-        tmux_ = std::make_unique<Tmux>(SessionOptions{GetParam(), 80, 25, dir_, "exec '" CARDSEL_BINARY "'", {}});
-    }
-
-    void TearDown() override
-    {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    bool shows(const Screen& s, int row, int col, std::string_view text) const
-    {
-        return s.text(row, col, program_cells(text)) == drawn(text, GetParam());
-    }
-
-    ::testing::AssertionResult at(const Screen& s, int row, int col, std::string_view text) const
-    {
-        if (shows(s, row, col, text))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "row " << row << " column " << col << ": want ["
-                                             << drawn(text, GetParam()) << "], got ["
-                                             << s.text(row, col, program_cells(text)) << "]\n"
-                                             << s.dump();
+        start("exec " + quoted(CARDSEL_BINARY));
     }
 
     // The titles of the demo deck that the road passes, as the deck's
@@ -112,21 +76,13 @@ protected:
         return s;
     }
 
-    fs::path dir_;
     std::string original_;
-    std::unique_ptr<Tmux> tmux_;
 };
 
 TEST_P(ScreensE2E, ThroughTheDoubleViewsTheListTheSearchAndTheMenu)
 {
     // Start-up on the demo deck.
-    tmux_->wait_for("the title banner", [](const Screen& s) { return s.text(1, 3, 14) == "ＱＵＩＬＶＡＲ"; });
-    tmux_->keys({"Space"});
-    tmux_->wait_for("the name field", [](const Screen& s) { return s.reverse(11, 21); });
-    tmux_->type("demo");
-    tmux_->keys({"Enter"});
-    tmux_->wait_for("the editor field", [](const Screen& s) { return s.text(14, 21, 4) == "TYPE"; });
-    tmux_->keys({"Enter"});
+    pass_cardsel_start_up("demo");
     wait_for("card 1", 3, 7, number(1));
 
     // The double view: card 1 above, card 2 below; a page moves by two, and
