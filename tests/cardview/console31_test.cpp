@@ -6,6 +6,7 @@
 #include "console/CGETCH.h"
 #include "console/ED31.h"
 #include "console/IW.h"
+#include "line_editor_fixture.h"
 #include "support.h"
 
 namespace {
@@ -96,21 +97,7 @@ TEST_F(Console31, TheKeyTableHasEveryKeyOnceWithDistinctScanCodes)
     EXPECT_EQ(keytab[23].keycode, 0);
 }
 
-// One field of 8 bytes at column 21, row 11.
-class LineEditor31 : public MachineTest {
-protected:
-    int edit(const char* initial, int length = 8)
-    {
-        std::snprintf(field, sizeof field, "%s", initial);
-        return ln_ed(21, 11, length, length, field);
-    }
-    // Edits until the script runs out, so the screen shows the field active.
-    void edit_open(const char* initial)
-    {
-        EXPECT_THROW(edit(initial), KeysRanOut);
-    }
-    char field[64];
-};
+class LineEditor31 : public LineEditorTest {};
 
 TEST_F(LineEditor31, ShowsTheFieldInReverseAndBlanksItAtTheEnd)
 {

@@ -5,6 +5,7 @@
 #include "console/CGETCH.h"
 #include "console/ED.h"
 #include "console/IW.h"
+#include "line_editor_fixture.h"
 #include "support.h"
 
 namespace {
@@ -75,25 +76,12 @@ TEST_F(Console, DoubleByteCharacterArrivesAsTwoKeys)
     EXPECT_EQ(static_cast<unsigned char>(cgetch()), 0xBF);
 }
 
-// One field of 8 bytes at column 21, row 11, as the user setup has it.
-class LineEditor : public MachineTest {
-protected:
-    int edit(const char* initial, int length = 8)
-    {
-        std::snprintf(field, sizeof field, "%s", initial);
-        return ln_ed(21, 11, length, length, field);
-    }
-    char field[64];
-};
+class LineEditor : public LineEditorTest {};
 
 TEST_F(LineEditor, ShowsTheFieldInReverseAndBlanksItAtTheEnd)
 {
     type("ab");
-    try {
-        edit("");
-        FAIL();
-    } catch (const KeysRanOut&) {
-    }
+    edit_open("");
     EXPECT_EQ(screen_row(11), padded("ab       ", 21));
     EXPECT_EQ(screen_attrs(11), std::string(20, 'N') + std::string(9, 'R') + std::string(51, 'N'));
     EXPECT_EQ(pc::text_screen().cursor_x(), 23);
@@ -229,7 +217,7 @@ TEST_F(LineEditor, TheScreenFollowsTheFieldKeyByKey)
     };
     for (const auto& step : steps) {
         type(step.typed);
-        EXPECT_THROW(edit("よう"), KeysRanOut);
+        edit_open("よう");
         EXPECT_EQ(shown(21, 11, 9), step.screen) << step.typed;
     }
 }
