@@ -27,6 +27,16 @@ inline c_data titled_card(long n, const char* title)
     return c;
 }
 
+// A blank card whose number field holds `text` as it stands: no number
+// when it is none, and without a terminator when it fills the field.
+inline c_data numbered(const char* text)
+{
+    c_data c = blank_record(1);
+    std::memset(c.CARD_NO, 0, sizeof c.CARD_NO);
+    std::memcpy(c.CARD_NO, text, strnlen(text, sizeof c.CARD_NO));
+    return c;
+}
+
 inline std::string record_bytes(const c_data& card)
 {
     return std::string(reinterpret_cast<const char*>(&card), sizeof card);

@@ -11,15 +11,6 @@
 
 namespace {
 
-// A record whose number field holds `text` as it stands.
-c_data numbered(const char* text)
-{
-    c_data c = blank_record(1);
-    std::memset(c.CARD_NO, 0, sizeof c.CARD_NO);
-    std::memcpy(c.CARD_NO, text, strnlen(text, sizeof c.CARD_NO));
-    return c;
-}
-
 c_data blank_numbered(const char* text)
 {
     c_data c = blank_record(1);

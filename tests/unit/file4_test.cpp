@@ -20,15 +20,6 @@ namespace {
 
 constexpr char kFile[] = "deck.kun";
 
-// A record whose number field holds `text` as it stands, terminated or not.
-c_data numbered(const char* text, std::size_t bytes)
-{
-    c_data c = blank_record(1);
-    std::memset(c.CARD_NO, 0, sizeof c.CARD_NO);
-    std::memcpy(c.CARD_NO, text, bytes);
-    return c;
-}
-
 std::string current_card() { return record_bytes(*CARD); }
 
 void set_aaa(const char* text) { std::snprintf(aaa, sizeof aaa, "%s", text); }
@@ -343,7 +334,7 @@ TEST_F(CardStore, ANegativeNumberIsNotStored)
     start_on(deck(3));
     const std::string before = file_bytes(kFile);
     pc::text_screen().clear();
-    const c_data negative = numbered("-000003", 7);
+    const c_data negative = numbered("-000003");
     *CARD = negative;
     press({' '});
     EXPECT_EQ(write_card_data(), 0);
@@ -455,8 +446,8 @@ TEST_F(CardStore, ACardFileThatCannotBeCreatedEndsTheProgram)
 // and a number without its terminator, whose title must not lengthen it.
 std::vector<c_data> odd_numbers()
 {
-    return {titled_card(3, "three"), titled_card(41, "forty-one"), numbered("abc", 3),
-            numbered("-999999", 7), numbered("00000500", 8), titled_card(2, "two")};
+    return {titled_card(3, "three"), titled_card(41, "forty-one"), numbered("abc"),
+            numbered("-999999"), numbered("00000500"), titled_card(2, "two")};
 }
 
 struct ScanCase {
@@ -475,8 +466,8 @@ TEST_F(CardStore, TheScanTakesTheHighestNumberOfAnyRecord)
         {"odd numbers", deck_bytes(odd), 50, "0000050", odd.back()},
         // A short last record is no card, whatever number its bytes begin with.
         {"short last record", deck_bytes(odd) + "0000999", 50, "0000050", odd.back()},
-        {"no numbers", deck_bytes({numbered("abc", 3), numbered("-000007", 7)}), 0, "0000000",
-         numbered("-000007", 7)},
+        {"no numbers", deck_bytes({numbered("abc"), numbered("-000007")}), 0, "0000000",
+         numbered("-000007")},
         {"only a short record", "0000123", 0, "0000000", zero},
     };
     for (const ScanCase& c : cases) {
