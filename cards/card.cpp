@@ -67,3 +67,17 @@ void terminate_fields(c_data* card)
         field_at(card, f)[f.width - 1] = '\0';
 }
 
+void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", from); }
+
+void history_shift_in(char* const history[HISTORY_DEPTH], const char* number)
+{
+    for (int i = HISTORY_DEPTH - 1; i > 0; --i)
+        copy_number(history[i], history[i - 1]);
+    copy_number(history[0], number);
+}
+
+void history_shift_out(char* const history[HISTORY_DEPTH])
+{
+    for (int i = 0; i < HISTORY_DEPTH - 1; ++i)
+        copy_number(history[i], history[i + 1]);
+}

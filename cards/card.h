@@ -139,3 +139,14 @@ void blank_card(c_data* card);
 c_data blank_card_numbered(long n);
 // NUL into the last byte of every field.
 void terminate_fields(c_data* card);
+
+// A copy of a card number text into a number buffer (11 bytes, as `aaa`
+// and the back history have them): at most seven bytes, always terminated.
+void copy_number(char* to, const char* from);
+
+// The back history: the numbers of the cards left, newest first.  A card
+// left goes in front and the oldest drops out; going back takes the
+// newest out and the others move up, the oldest staying as it was.
+constexpr int HISTORY_DEPTH = 5;
+void history_shift_in(char* const history[HISTORY_DEPTH], const char* number);
+void history_shift_out(char* const history[HISTORY_DEPTH]);

@@ -31,9 +31,6 @@ void paint(const card_cell& cell, const char* text)
     iw_printf("%s", printable(text, static_cast<std::size_t>(cell.width - 1)).c_str());
 }
 
-// A copy of at most a number text's length, always terminated.
-void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", from); }
-
 }  // namespace
 
 char* field_of(c_data* conf, int field) { return reinterpret_cast<char*>(conf) + card_cells[field].offset; }
@@ -50,23 +47,19 @@ int flash_datas(int mode, c_data* conf)
     return 0;
 }
 
-void history_push()
-{
-    copy_number(OLD_NO5, OLD_NO4);
-    copy_number(OLD_NO4, OLD_NO3);
-    copy_number(OLD_NO3, OLD_NO2);
-    copy_number(OLD_NO2, OLD_NO1);
-    copy_number(OLD_NO1, CARD->CARD_NO);
-}
+namespace {
+
+char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
+
+}  // namespace
+
+void history_push() { history_shift_in(history, CARD->CARD_NO); }
 
 void history_pop()
 {
     copy_number(aaa, OLD_NO1);
     read_card_data();
-    copy_number(OLD_NO1, OLD_NO2);
-    copy_number(OLD_NO2, OLD_NO3);
-    copy_number(OLD_NO3, OLD_NO4);
-    copy_number(OLD_NO4, OLD_NO5);
+    history_shift_out(history);
 }
 
 namespace {
