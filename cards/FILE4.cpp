@@ -45,15 +45,6 @@ int open_or_report()
     return fd;
 }
 
-// Whether CARD_NO holds exactly the text in `aaa`.  The comparison stays
-// within the 8 bytes of the field, so an unterminated number read from the
-// file never matches and is never read past.
-bool card_holds_aaa()
-{
-    return strnlen(aaa, sizeof aaa) < sizeof CARD->CARD_NO &&
-           std::strncmp(CARD->CARD_NO, aaa, sizeof CARD->CARD_NO) == 0;
-}
-
 bool seek_place(int fd, std::int64_t number)
 {
     const std::int64_t offset = record_offset(number);
@@ -169,7 +160,7 @@ int read_card_data()
     } else {
         MSG_CODE = MSG_READ_ERROR;
     }
-    if (!card_holds_aaa()) {
+    if (!card_has_number(*CARD, aaa)) {
         MSG_CODE = MSG_NOT_REGISTERED;
         // The whole field is cleared first, so that a blank card's bytes
         // are the same whatever record the read left in the buffer.

@@ -81,3 +81,9 @@ void history_shift_out(char* const history[HISTORY_DEPTH])
     for (int i = 0; i < HISTORY_DEPTH - 1; ++i)
         copy_number(history[i], history[i + 1]);
 }
+
+bool card_has_number(const c_data& card, const char* number)
+{
+    return strnlen(number, sizeof card.CARD_NO) < sizeof card.CARD_NO &&
+           std::strncmp(card.CARD_NO, number, sizeof card.CARD_NO) == 0;
+}

@@ -133,6 +133,11 @@ std::int32_t card_number(const char* text);
 // buffer of `size` bytes, always terminated and never past the buffer.
 void write_card_number(char* text, std::size_t size, long n);
 
+// Whether the card's CARD_NO holds exactly `number`, a number text.  The
+// comparison stays within the 8 bytes of the field, so an unterminated
+// number read from a file never matches and is never read past.
+bool card_has_number(const c_data& card, const char* number);
+
 // Puts the blank value into every field of `card` but CARD_NO.
 void blank_card(c_data* card);
 // The blank card numbered n, as the store writes one into a gap.

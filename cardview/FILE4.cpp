@@ -30,14 +30,6 @@ namespace {
 // A store that cannot even open the card file ends the program at once.
 [[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
 
-// Whether CARD_NO holds exactly the text in `aaa`, looking no further than
-// the field, so that an unterminated number from the file never matches.
-bool card_holds_aaa()
-{
-    return strnlen(aaa, sizeof aaa) < sizeof CARD->CARD_NO &&
-           std::strncmp(CARD->CARD_NO, aaa, sizeof CARD->CARD_NO) == 0;
-}
-
 }  // namespace
 
 // The record's offset is computed in 64 bits from the full number, so that
@@ -63,7 +55,7 @@ int read_card_data()
     // which no number matches.
     if (seekpos(fd) == 0 && read_record(fd, CARD) <= 0)
         set_msg(MSG_READ_ERROR);
-    if (!card_holds_aaa()) {
+    if (!card_has_number(*CARD, aaa)) {
         set_msg(MSG_NOT_REGISTERED);
         // The whole field is cleared first, so that a blank card's bytes
         // are the same whatever the buffer held.
