@@ -58,15 +58,6 @@ void put_bytes(unsigned int from, int count)
 
 }  // namespace
 
-namespace {
-
-// Typing and moving right stop once the cursor has passed the field's last
-// byte.  A field of length 0 has no last byte (rp wraps round), so it is
-// always full.
-bool past_field() { return len == 0 || cp > rp || cp > kLastTypable; }
-
-}  // namespace
-
 int ed(unsigned char c)
 {
     if (past_field())

@@ -36,7 +36,7 @@ void move_left()
 // after the field's last byte.
 void move_right()
 {
-    if (cp > rp || text[cp + 1] == 0)
+    if (past_field() || text[cp + 1] == 0)
         return;
     ++cp;
     ++cx;
@@ -47,7 +47,7 @@ void move_right()
 // One byte over the byte at the cursor; a full field takes nothing more.
 int ed(unsigned char c)
 {
-    if (cp > rp || cp > kLastTypable)
+    if (past_field())
         return 0;
     iw_gotoxy(cx, cy);
     text[cp] = c;
@@ -67,5 +67,6 @@ void show_text() { iw_printf("%s", printable(work_text(), sizeof text).c_str());
 int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
 {
     static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right};
-    return run(editor, crx, cry, static_cast<unsigned int>(length), fld);
+    // A length below 0 counts as 0, not as a huge unsigned field.
+    return run(editor, crx, cry, length > 0 ? static_cast<unsigned int>(length) : 0, fld);
 }

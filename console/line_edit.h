@@ -22,6 +22,10 @@ extern unsigned int len;     // the field's length
 // terminator whatever the field length asked for.
 constexpr unsigned int kLastTypable = sizeof text - 4;
 
+// Whether typing at the cursor has no room left.  A field of length 0 has no
+// last byte (rp wraps round), so it is always full.
+inline bool past_field() { return len == 0 || cp > rp || cp > kLastTypable; }
+
 // How the editor ends for an ending key, and whether the edited text goes
 // back into the field.
 struct Ending {

@@ -188,6 +188,18 @@ TEST_F(LineEditor31, AFullFieldTakesNoMoreUntilTheCursorMovesBack)
     EXPECT_STREQ(field, "1234567Y");
 }
 
+// A field without room (length 0, or a negative length) takes no typing and
+// never writes past its end.
+TEST_F(LineEditor31, AFieldWithoutRoomTakesNoTyping)
+{
+    for (int length : {0, -1}) {
+        type("abc");
+        press({KEY_RIGHT, KEY_ENTER});
+        EXPECT_EQ(edit("", length), ED31_NEXT) << length;
+        EXPECT_STREQ(field, "") << length;
+    }
+}
+
 // The cursor goes no further than the cell after the field, where typing
 // is ignored; what lies beyond comes back as it was.
 TEST_F(LineEditor31, ATextLongerThanTheFieldComesBackBeyondItUnchanged)
