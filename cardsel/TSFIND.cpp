@@ -16,6 +16,7 @@
 #include "platform/condrv.h"
 #include "platform/dirsearch.h"
 #include "platform/dos.h"
+#include "platform/filemap.h"
 #include "platform/machine.h"
 #include "platform/progress.h"
 
@@ -180,8 +181,9 @@ bool is_log_kind(const char* name)
     return false;
 }
 
-// The input streams through the scanner; a read error ends it the way the
-// end of the file does.
+// The file is searched where the system keeps it, mapped, and what it grows
+// by meanwhile is read after; a file that cannot be mapped is read through.
+// A read error ends the input the way the end of the file does.
 int find_log_data(char* name)
 {
     const int fd = dos::open_read(name);
@@ -191,12 +193,17 @@ int find_log_data(char* name)
     Report report;
     const std::string header = header_of(name);
     std::string block;
+    const pc::FileMap map(fd);
+    const std::string_view mapped = map.bytes();
+    if (!mapped.empty() && dos::seek(fd, static_cast<std::int64_t>(mapped.size())) < 0)
+        fail("input file open error !!\n");
     const auto read = [fd](char* buf, std::size_t n) {
         const int got = dos::read(fd, buf, static_cast<unsigned>(n));
         return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
     };
+    const auto holds = [&map](std::size_t end) { return map.holds(end); };
     try {
-        logscan::scan(read, log_key_1, log_key_2, [&](const logscan::Window& window) {
+        logscan::scan(mapped, holds, read, log_key_1, log_key_2, [&](const logscan::Window& window) {
             print_text(window[logscan::kUnderTest]);
             pc::show_progress();
             block = header;
