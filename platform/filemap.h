@@ -16,8 +16,9 @@ namespace pc {
 class FileMap {
 public:
     // Maps the whole of the open file `fd` as its size is now; an empty
-    // view when it cannot be mapped (empty, not a plain file, no room), and
-    // the caller reads the file the ordinary way.  One map at a time.
+    // view when it cannot be mapped (empty, not a plain file, no room, too
+    // many maps open), and the caller reads the file the ordinary way.
+    // Maps may be opened and closed on any thread.
     explicit FileMap(int fd);
     ~FileMap();
     FileMap(const FileMap&) = delete;
@@ -30,8 +31,11 @@ public:
     // `end`.  Asked after reading them.
     bool holds(std::size_t end) const;
 
+    struct Slot;
+
 private:
     int fd_;
+    Slot* slot_ = nullptr;
     char* base_ = nullptr;
     std::size_t size_ = 0;
 };

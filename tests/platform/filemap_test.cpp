@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -31,7 +33,7 @@ protected:
     int fd_ = -1;
 };
 
-TEST_F(FileMapTest, TheViewIsTheFileAndOnlyOneMapIsOpenAtATime)
+TEST_F(FileMapTest, TheViewIsTheFileAndManyMapsCanBeOpen)
 {
     const std::string text = "first line\r\nsecond line\r\n";
     pc::FileMap map(open_with(text));
@@ -39,8 +41,16 @@ TEST_F(FileMapTest, TheViewIsTheFileAndOnlyOneMapIsOpenAtATime)
     EXPECT_TRUE(map.holds(text.size()));
     EXPECT_FALSE(map.holds(text.size() + 1));
 
+    // Past the maps the handler keeps, the caller reads instead.
     const int other = ::open("in.log", O_RDONLY);
-    EXPECT_TRUE(pc::FileMap(other).bytes().empty()) << "the caller reads instead";
+    std::vector<std::unique_ptr<pc::FileMap>> more;
+    for (int i = 0; i < 100; ++i)
+        more.push_back(std::make_unique<pc::FileMap>(other));
+    EXPECT_EQ(more[10]->bytes(), text);
+    EXPECT_TRUE(more.back()->bytes().empty());
+    EXPECT_FALSE(more.back()->holds(0));
+    more.clear();
+    EXPECT_EQ(pc::FileMap(other).bytes(), text) << "closed maps give their places back";
     ::close(other);
 }
 
