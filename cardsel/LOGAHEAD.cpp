@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,9 +32,15 @@ struct Job {
     std::size_t held = 0;
     bool done = false, dropped = false;
     const char* error = nullptr;
+    // Where the hits go at once when the walk runs the search itself.
+    const std::function<void(const Hit&)>* direct = nullptr;
 
     void put(Hit hit)
     {
+        if (direct != nullptr) {
+            (*direct)(hit);
+            return;
+        }
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock, [this] { return held < kHeldBytes || dropped; });
         if (dropped)
@@ -80,6 +87,19 @@ const char* search(Job& job, const std::string& k1, const std::string& k2)
     return nullptr;
 }
 
+// A search on the walk's own thread, its hits handed over as they come.
+void run_here(Job& job, const std::string& k1, const std::string& k2,
+              const std::function<void(const Hit&)>& on_hit)
+{
+    struct Closer {
+        int fd;
+        ~Closer() { dos::close(fd); }
+    } closer{job.fd};
+    job.direct = &on_hit;
+    job.error = search(job, k1, k2);
+    job.done = true;
+}
+
 }  // namespace
 
 struct Searches::State {
@@ -116,8 +136,13 @@ Searches::Searches(std::string key1, std::string key2, unsigned threads) : state
     state_->k2 = std::move(key2);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < threads; ++i)
-        state_->threads.emplace_back([s = state_.get()] { s->work(); });
+    // Where the system gives no more threads, fewer search; where it gives
+    // none, the walk runs each search itself at its turn.
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            state_->threads.emplace_back([s = state_.get()] { s->work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 // The searches not taken are dropped: their threads stop waiting and end.
@@ -158,7 +183,11 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
     {
         std::lock_guard<std::mutex> lock(state_->m);
         job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
+        if (state_->threads.empty())
+            state_->next = static_cast<std::size_t>(n - state_->first) + 1;
     }
+    if (state_->threads.empty())
+        run_here(*job, state_->k1, state_->k2, on_hit);
     std::deque<Hit> batch;
     for (;;) {
         bool done;

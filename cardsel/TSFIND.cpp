@@ -176,13 +176,18 @@ void write_hits(logahead::Searches& searches, int n, const char* name)
     Report report;
     const std::string header = header_of(name);
     std::string block;
-    const char* error = searches.take(n, [&](const logahead::Hit& hit) {
-        print_text(hit.echo);
-        pc::show_progress();
-        block = header;
-        block += hit.entries;
-        report.append(block);
-    });
+    const char* error = nullptr;
+    try {
+        error = searches.take(n, [&](const logahead::Hit& hit) {
+            print_text(hit.echo);
+            pc::show_progress();
+            block = header;
+            block += hit.entries;
+            report.append(block);
+        });
+    } catch (const std::bad_alloc&) {
+        error = "memory allocation error !!\n";
+    }
     report.close();
     if (error != nullptr)
         fail(error);
@@ -255,7 +260,10 @@ int tsfind()
         return -1;
     }
     const std::vector<std::string> names = walk_names();
-    const unsigned threads = search_threads != 0 ? search_threads : std::max(1u, std::thread::hardware_concurrency());
+    // More threads than this only wait for the memory.
+    constexpr unsigned kMostThreads = 32;
+    const unsigned threads =
+        search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     logahead::Searches searches(log_key_1, log_key_2, threads);
     // Files are opened a little ahead of their turn, enough to keep every
     // thread busy and no more: each holds a handle and its hits found.
