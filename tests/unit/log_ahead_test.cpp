@@ -4,9 +4,11 @@
 #include "cardsel/LOGAHEAD.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardsel/LOGSCAN.h"
@@ -91,6 +93,33 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     const int after = ::open("/dev/null", O_RDONLY);
     ::close(after);
     EXPECT_EQ(after, before) << "every file the searches were given is closed";
+}
+
+// Searches `fd` as a user who may start no more processes; the exit status
+// says whether it gave the expected hits.
+[[noreturn]] void search_without_threads(int fd, const std::vector<logahead::Hit>& expected)
+{
+    const rlimit none{1, 1};
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        std::_Exit(2);
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+        std::_Exit(3);
+    logahead::Searches searches("KEY", "$$$$$$$", 4);
+    searches.add(fd);
+    std::vector<logahead::Hit> got;
+    const char* error = searches.take(0, [&](const logahead::Hit& h) { got.push_back(h); });
+    std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
+}
+
+// Where the system gives no thread at all (a user at the limit of their
+// processes), the walk runs each search itself and misses no hit.
+TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
+{
+    const std::string text = keyed_lines(5000, 7);
+    const int fd = open_log("f.log", text);
+    const std::vector<logahead::Hit> expected = hits_of(text);
+    EXPECT_EXIT(search_without_threads(fd, expected), ::testing::ExitedWithCode(0), "");
+    ::close(fd);
 }
 
 }  // namespace
