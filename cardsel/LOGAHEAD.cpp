@@ -59,16 +59,18 @@ struct Job {
     }
 };
 
-// One file's search, as the matcher reads it: mapped, then what it grew by.
+// One file's search: mapped, then what it grew by, read after the map; a
+// file that cannot be mapped is read through.  A read error, or a handle
+// that cannot be moved past the map, ends the input the way the end of the
+// file does.
 const char* search(Job& job, const std::string& k1, const std::string& k2)
 {
     const pc::FileMap map(job.fd);
     const std::string_view mapped = map.bytes();
-    if (!mapped.empty() && dos::seek(job.fd, static_cast<std::int64_t>(mapped.size())) < 0)
-        return "input file open error !!\n";
+    const bool can_read = mapped.empty() || dos::seek(job.fd, static_cast<std::int64_t>(mapped.size())) >= 0;
     const int fd = job.fd;
-    const auto read = [fd](char* buf, std::size_t n) {
-        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
+    const auto read = [fd, can_read](char* buf, std::size_t n) {
+        const int got = can_read ? dos::read(fd, buf, static_cast<unsigned>(n)) : 0;
         return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
     };
     try {
