@@ -45,8 +45,9 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);
 
-// The block search compares 32 positions at a time where the processor can,
-// else 16; tests ask for 16 to check that road too.  0: the widest there is.
+// The block search compares 32 positions at a time (two blocks a step) where
+// the processor can, else 16; tests ask for 16 to check that road too.  0:
+// the widest there is.
 void set_block_width(int positions);
 
 // Whether the first `end` bytes of a mapped input were the file's.
