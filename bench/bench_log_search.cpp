@@ -1,10 +1,12 @@
 // The log search over about 1 GB of log files (16 files of 64 MB, in the page
-// cache), walk, matcher and screen progress included, against grep over the
-// same files in the same iterations:
+// cache), walk, matcher and screen progress included, against grep and
+// ripgrep over the same files in the same iterations:
 //
-//  - two rare keys, against `LC_ALL=C grep -F -c -e K1 -e K2 FILES`;
-//  - one frequent key (a hit every hundred lines), the report written,
-//    against `LC_ALL=C grep -F -B4 -A5 -e K FILES > file`.
+//  - two rare keys on one thread, against `LC_ALL=C grep -F -c -e K1 -e K2 FILES`;
+//  - two rare keys on all cores, against `rg -F -c -e K1 -e K2 FILES` with
+//    its own choice of threads;
+//  - one frequent key (a hit every hundred lines), the report written, on
+//    all cores, against `LC_ALL=C grep -F -B4 -A5 -e K FILES > file`.
 //
 // Before timing, the reports of both searches are checked byte for byte
 // against the line-by-line reading of the matcher; a difference aborts.
@@ -145,13 +147,15 @@ void check_against_reference(const char* k1, const char* k2)
     std::fprintf(stderr, "report for %s / %s: %zu bytes, as the line-by-line reading\n", k1, k2, got.size());
 }
 
-// Runs grep with LC_ALL=C over the log files, its output into `out`.
+// Runs grep (or another program: args[0]) with LC_ALL=C over the log
+// files, its output into `out`.
 double grep_seconds(std::vector<std::string> args, const char* out)
 {
+    if (args.empty() || args[0][0] == '-')
+        args.insert(args.begin(), "grep");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    args.insert(args.begin(), "grep");
     for (const std::string& name : log_files())
         args.push_back(data_dir + "/" + name);
     std::vector<char*> argv;
@@ -165,14 +169,14 @@ double grep_seconds(std::vector<std::string> args, const char* out)
     env.push_back(nullptr);
     const double begin = now_seconds();
     pid_t pid;
-    if (posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), env.data()) != 0)
-        fail("cannot start grep");
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
+        fail(std::string("cannot start ") + argv[0]);
     int status;
     waitpid(pid, &status, 0);
     const double end = now_seconds();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        fail("grep failed");
+        fail(std::string(argv[0]) + " failed");
     return end - begin;
 }
 
@@ -190,8 +194,9 @@ void report_ratio(benchmark::State& state, double ours, double grep, const char*
 // grep writes into a file: with its output on /dev/null it stops at the
 // first hit.
 void search_against_grep(benchmark::State& state, const char* k1, const char* k2,
-                         const std::vector<std::string>& grep_args, const char* name)
+                         const std::vector<std::string>& grep_args, const char* name, unsigned threads = 0)
 {
+    search_threads = threads;
     const std::string grep_out = report_path + ".grep";
     double ours = 0, grep = 0;
     for (auto _ : state) {
@@ -202,15 +207,22 @@ void search_against_grep(benchmark::State& state, const char* k1, const char* k2
         ours += t;
         grep += grep_seconds(grep_args, grep_out.c_str());
     }
+    search_threads = 0;
     std::filesystem::remove(grep_out);
     report_ratio(state, ours, grep, name);
 }
 
 void BM_RareKeysAgainstGrepCount(benchmark::State& state)
 {
-    search_against_grep(state, kRare1, kRare2, {"-F", "-c", "-e", kRare1, "-e", kRare2}, "grep");
+    search_against_grep(state, kRare1, kRare2, {"-F", "-c", "-e", kRare1, "-e", kRare2}, "grep", 1);
 }
 BENCHMARK(BM_RareKeysAgainstGrepCount)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RareKeysAllCoresAgainstRipgrep(benchmark::State& state)
+{
+    search_against_grep(state, kRare1, kRare2, {"rg", "-F", "-c", "-e", kRare1, "-e", kRare2}, "rg");
+}
+BENCHMARK(BM_RareKeysAllCoresAgainstRipgrep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FrequentKeyAgainstGrepContext(benchmark::State& state)
 {

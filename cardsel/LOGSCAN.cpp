@@ -1,7 +1,10 @@
 #include "cardsel/LOGSCAN.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +35,11 @@ struct Keys {
 };
 
 // Checks the candidate positions of one block, given as bits from `base`.
-inline std::size_t first_of(std::string_view t, const Keys& keys, std::size_t base, unsigned bits,
+inline std::size_t first_of(std::string_view t, const Keys& keys, std::size_t base, std::uint64_t bits,
                             std::size_t limit, bool* past)
 {
     while (bits != 0) {
-        const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctz(bits));
+        const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
         if (pos >= limit) {
             *past = true;
             return npos;
@@ -57,26 +60,46 @@ std::size_t find_tail(std::string_view t, const Keys& keys, std::size_t i, std::
 }
 
 #if defined(__x86_64__)
+// Both keys' first and last bytes against 32 positions from p: a bit for
+// each position where one key's two bytes agree.
+__attribute__((target("avx2"))) inline __m256i candidates32(const char* p, const __m256i* ends, std::size_t o1,
+                                                            std::size_t o2)
+{
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i e1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o1));
+    const __m256i e2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o2));
+    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at, ends[0]), _mm256_cmpeq_epi8(e1, ends[1])),
+                           _mm256_and_si256(_mm256_cmpeq_epi8(at, ends[2]), _mm256_cmpeq_epi8(e2, ends[3])));
+}
+
+// Goes 64 positions a step: positions without a candidate, nearly all of
+// them for keys worth searching for, cost one test for the two blocks.
 __attribute__((target("avx2"))) std::size_t find_avx2(std::string_view t, const Keys& keys, std::size_t i,
                                                        std::size_t limit)
 {
-    const __m256i f1 = _mm256_set1_epi8(keys.k1.front()), l1 = _mm256_set1_epi8(keys.k1.back());
-    const __m256i f2 = _mm256_set1_epi8(keys.k2.front()), l2 = _mm256_set1_epi8(keys.k2.back());
+    const __m256i ends[4] = {_mm256_set1_epi8(keys.k1.front()), _mm256_set1_epi8(keys.k1.back()),
+                             _mm256_set1_epi8(keys.k2.front()), _mm256_set1_epi8(keys.k2.back())};
     const char* p = t.data();
     const std::size_t o1 = keys.k1.size() - 1, o2 = keys.k2.size() - 1;
-    for (; i < limit && i + keys.longest + 32 <= t.size(); i += 32) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i e1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + o1));
-        const __m256i e2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + o2));
-        const __m256i m =
-            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at, f1), _mm256_cmpeq_epi8(e1, l1)),
-                            _mm256_and_si256(_mm256_cmpeq_epi8(at, f2), _mm256_cmpeq_epi8(e2, l2)));
-        if (const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(m))) {
-            bool past = false;
-            const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
-            if (pos != npos || past)
-                return pos;
-        }
+    // The last position whose blocks stay inside `t`, and the last one the
+    // caller asks about.
+    const std::size_t fits = t.size() >= keys.longest + 64 ? t.size() - keys.longest - 64 + 1 : 0;
+    const std::size_t stop = std::min(limit, fits);
+    for (; i < stop; i += 64) {
+        // A mapped file comes from memory, not from the cache: asking for
+        // the bytes a little ahead keeps the next lines on their way.
+        _mm_prefetch(p + i + 2048, _MM_HINT_T0);
+        const __m256i lo = candidates32(p + i, ends, o1, o2);
+        const __m256i hi = candidates32(p + i + 32, ends, o1, o2);
+        if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi)))
+            continue;
+        const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi)))
+                                       << 32;
+        bool past = false;
+        const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
+        if (pos != npos || past)
+            return pos;
     }
     return find_tail(t, keys, i, limit);
 }
@@ -137,39 +160,70 @@ bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
     return false;
 }
 
-// The bytes read and not yet done with.  Unlike a string it does not clear
-// the room it adds for a read, which would cost as much as the read.
+// The bytes read and not yet done with.  Every read lands on a page
+// boundary of the buffer: the system copies from its page cache into an
+// aligned place several times faster than into one at any other offset.  So
+// the few bytes kept from one read to the next sit right before a page
+// boundary, and the next read goes there.  Unlike a string it does not
+// clear the room it adds for a read, which would cost as much as the read.
 class Buffer {
 public:
-    char* data() { return bytes_.get(); }
-    const char* data() const { return bytes_.get(); }
+    const char* data() const { return bytes_.get() + begin_; }
     std::size_t size() const { return size_; }
-    char operator[](std::size_t i) const { return bytes_[i]; }
-    operator std::string_view() const { return {bytes_.get(), size_}; }
+    operator std::string_view() const { return {data(), size_}; }
 
     // Room for n more bytes after the data.
     char* room(std::size_t n)
     {
-        if (size_ + n > capacity_) {
-            const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
-            std::unique_ptr<char[]> bigger(new char[capacity]);
+        const std::size_t end = begin_ + size_;
+        if (end + n > capacity_) {
+            const std::size_t capacity = round_up(std::max(end + n, 2 * capacity_));
+            Storage bigger = allocate(capacity);
             if (size_ > 0)
-                std::memcpy(bigger.get(), bytes_.get(), size_);
+                std::memcpy(bigger.get() + begin_, data(), size_);
             bytes_ = std::move(bigger);
             capacity_ = capacity;
         }
-        return bytes_.get() + size_;
+        return bytes_.get() + end;
     }
     void grow(std::size_t n) { size_ += n; }
-    void drop_front(std::size_t n)
+
+    // Makes `rest` (a part of the data, or bytes from elsewhere) the data,
+    // ending on a page boundary.
+    void keep(std::string_view rest)
     {
-        std::memmove(bytes_.get(), bytes_.get() + n, size_ - n);
-        size_ -= n;
+        const std::size_t begin = round_up(rest.size()) - rest.size();
+        if (begin + rest.size() > capacity_) {
+            Storage bigger = allocate(round_up(rest.size()));
+            std::memcpy(bigger.get() + begin, rest.data(), rest.size());
+            bytes_ = std::move(bigger);
+            capacity_ = round_up(rest.size());
+        } else if (!rest.empty()) {
+            std::memmove(bytes_.get() + begin, rest.data(), rest.size());
+        }
+        begin_ = begin;
+        size_ = rest.size();
     }
 
 private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_ = 0, capacity_ = 0;
+    static constexpr std::size_t kPage = 4096;
+    static std::size_t round_up(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
+
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    using Storage = std::unique_ptr<char[], Free>;
+
+    static Storage allocate(std::size_t n)
+    {
+        Storage bytes(static_cast<char*>(std::aligned_alloc(kPage, n)));
+        if (!bytes)
+            throw std::bad_alloc();
+        return bytes;
+    }
+
+    Storage bytes_;
+    std::size_t begin_ = 0, size_ = 0, capacity_ = 0;
 };
 
 // The scan over the buffered part of the input.  Offsets are into `t_`;
@@ -187,13 +241,31 @@ public:
     void run(const ReadFn& read, std::size_t chunk)
     {
         for (;;) {
-            const std::size_t got = read(t_.room(chunk), chunk);
-            t_.grow(got);
+            const std::size_t got = read(buf_.room(chunk), chunk);
+            buf_.grow(got);
+            t_ = buf_;
             eof_ = got == 0;
             if (!scan_buffer() || eof_)
                 return;
             drop_what_is_done();
         }
+    }
+
+    // Scans the mapped start of the input in place, asking `holds` before
+    // each of its hits, then goes on with what `read` still brings.  The
+    // bytes kept for the windows that reach past the map are copied before
+    // the last question, so they too are known to be the file's.
+    void run_mapped(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::size_t chunk)
+    {
+        t_ = mapped;
+        holds_ = &holds;
+        const bool more = scan_buffer();
+        holds_ = nullptr;
+        if (!more || stopped_)
+            return;
+        drop_what_is_done();
+        if (holds(mapped.size()))
+            run(read, chunk);
     }
 
 private:
@@ -278,6 +350,10 @@ private:
                 return true;
 
             if (before == kUnderTest && is_hit(text(start), k1_, k2_)) {
+                if (holds_ != nullptr && !(*holds_)(after)) {
+                    stopped_ = true;  // the file has shrunk under the map: it ends here
+                    return false;
+                }
                 Window window;
                 for (int i = 0; i < kWindow; ++i)
                     window[i] = starts[i] < blank_end_ ? kBlank : text(starts[i]);
@@ -305,7 +381,8 @@ private:
             from_ = next;
         }
         const std::size_t drop = known_.empty() ? from_ : known_.front();
-        t_.drop_front(drop);
+        buf_.keep(t_.substr(drop));
+        t_ = buf_;
         from_ -= drop;
         blank_end_ = blank_end_ > drop ? blank_end_ - drop : 0;
         for (std::size_t& k : known_)
@@ -315,8 +392,10 @@ private:
     std::string_view k1_, k2_;
     std::size_t longest_;
     const HitFn& on_hit_;
-    Buffer t_;
-    bool eof_ = false;
+    Buffer buf_;
+    std::string_view t_;  // the bytes scanned: the buffer's, or the map's
+    const HoldsFn* holds_ = nullptr;
+    bool eof_ = false, stopped_ = false;
     std::size_t from_ = 0, blank_end_ = 0, resume_ = 0;
     std::vector<std::size_t> known_;  // up to four entry starts right before from_, oldest first
 };
@@ -330,6 +409,14 @@ void scan(const ReadFn& read, std::string_view key1, std::string_view key2, cons
     if (key1.empty() || key2.empty())
         return;  // every entry would hit: the dialog never lets a key be empty
     Scanner(key1, key2, on_hit).run(read, std::max<std::size_t>(chunk, 1));
+}
+
+void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
+          std::string_view key2, const HitFn& on_hit, std::size_t chunk)
+{
+    if (key1.empty() || key2.empty())
+        return;
+    Scanner(key1, key2, on_hit).run_mapped(mapped, holds, read, std::max<std::size_t>(chunk, 1));
 }
 
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)

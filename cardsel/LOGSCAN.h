@@ -13,9 +13,10 @@
 // The scan does not step through the entries one by one: it searches the
 // text for the keys in blocks and works out only the entries around the
 // places where one occurs, which gives the same hits in a fraction of the
-// time.  The input streams through a buffer of a few hundred kilobytes, so
-// the bytes are searched while they are still in the processor's cache and
-// a file of any size needs no more memory than that.
+// time.  A file is best mapped into memory and searched where it lies;
+// otherwise the input streams through a buffer of a few hundred kilobytes,
+// so the bytes are searched while they are still in the processor's cache
+// and a file of any size needs no more memory than that.
 #pragma once
 
 #include <array>
@@ -44,9 +45,20 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);
 
-// The block search compares 32 positions at a time where the processor can,
-// else 16; tests ask for 16 to check that road too.  0: the widest there is.
+// The block search compares 32 positions at a time (two blocks a step) where
+// the processor can, else 16; tests ask for 16 to check that road too.  0:
+// the widest there is.
 void set_block_width(int positions);
+
+// Whether the first `end` bytes of a mapped input were the file's.
+using HoldsFn = std::function<bool(std::size_t end)>;
+
+// The same over a file whose start is mapped into memory: `mapped` is
+// scanned where it lies, `holds` is asked before each hit found in it (a
+// false answer ends the scan: the file has shrunk), and `read` brings the
+// bytes the file has grown by since.
+void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
+          std::string_view key2, const HitFn& on_hit, std::size_t chunk = kChunkBytes);
 
 // The same over a text in memory, read `chunk` bytes at a time.
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit,

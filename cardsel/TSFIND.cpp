@@ -9,8 +9,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/LOGAHEAD.h"
 #include "console/IW.h"
 #include "platform/command.h"
 #include "platform/condrv.h"
@@ -25,6 +27,7 @@ namespace {
 char infile_buffer[PATH_BYTES + 512];
 }
 char* infile_name = infile_buffer;
+unsigned search_threads = 0;
 
 namespace {
 
@@ -166,6 +169,45 @@ void return_home()
     pc::run_command(comline.c_str());
 }
 
+// Writes the hits of search `n` of `searches`, the file `name`, to the
+// screen and the report, in the order of the file.
+void write_hits(logahead::Searches& searches, int n, const char* name)
+{
+    Report report;
+    const std::string header = header_of(name);
+    std::string block;
+    const char* error = nullptr;
+    try {
+        error = searches.take(n, [&](const logahead::Hit& hit) {
+            print_text(hit.echo);
+            pc::show_progress();
+            block = header;
+            block += hit.entries;
+            report.append(block);
+        });
+    } catch (const std::bad_alloc&) {
+        error = "memory allocation error !!\n";
+    }
+    report.close();
+    if (error != nullptr)
+        fail(error);
+}
+
+constexpr int kNotSearched = -1, kUnopened = -2;
+
+// The full names of the search directory's files, in the walk's order.
+std::vector<std::string> walk_names()
+{
+    const std::string prefix = name_prefix();
+    std::vector<std::string> names;
+    dos::find_t buf;
+    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf)) {
+        std::snprintf(infile_name, sizeof infile_buffer, "%s%s", prefix.c_str(), buf.name.c_str());
+        names.emplace_back(infile_name);
+    }
+    return names;
+}
+
 }  // namespace
 
 bool is_log_kind(const char* name)
@@ -180,35 +222,32 @@ bool is_log_kind(const char* name)
     return false;
 }
 
-// The input streams through the scanner; a read error ends it the way the
-// end of the file does.
+namespace {
+
+// Queues the search of a file of the walk when it is of a text kind and not
+// the report itself: the number of its search, else kNotSearched, or
+// kUnopened when it cannot be opened.
+int start_search(logahead::Searches& searches, const char* name, int* added)
+{
+    if (!is_log_kind(name) || dos::same_file(name, otfile_name))
+        return kNotSearched;
+    const int fd = dos::open_read(name);
+    if (fd < 0)
+        return kUnopened;
+    searches.add(fd);
+    return (*added)++;
+}
+
+}  // namespace
+
 int find_log_data(char* name)
 {
     const int fd = dos::open_read(name);
     if (fd < 0)
         fail("input file open error !!\n");
-
-    Report report;
-    const std::string header = header_of(name);
-    std::string block;
-    const auto read = [fd](char* buf, std::size_t n) {
-        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
-    };
-    try {
-        logscan::scan(read, log_key_1, log_key_2, [&](const logscan::Window& window) {
-            print_text(window[logscan::kUnderTest]);
-            pc::show_progress();
-            block = header;
-            for (std::string_view entry : window)
-                block += entry;
-            report.append(block);
-        });
-    } catch (const std::bad_alloc&) {
-        fail("memory allocation error !!\n");
-    }
-    dos::close(fd);
-    report.close();
+    logahead::Searches searches(log_key_1, log_key_2, 1);
+    searches.add(fd);
+    write_hits(searches, 0, name);
     return 0;
 }
 
@@ -220,14 +259,28 @@ int tsfind()
         return_home();
         return -1;
     }
-    const std::string prefix = name_prefix();
-    dos::find_t buf;
-    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf)) {
-        std::snprintf(infile_name, sizeof infile_buffer, "%s%s", prefix.c_str(), buf.name.c_str());
-        print_text(std::string(infile_name) + "\n");
+    const std::vector<std::string> names = walk_names();
+    // More threads than this only wait for the memory.
+    constexpr unsigned kMostThreads = 32;
+    const unsigned threads =
+        search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    logahead::Searches searches(log_key_1, log_key_2, threads);
+    // Files are opened a little ahead of their turn, enough to keep every
+    // thread busy and no more: each holds a handle and its hits found.
+    const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
+    std::vector<int> search_of(names.size(), kNotSearched);
+    std::size_t opened = 0;
+    int added = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (; opened < names.size() && opened < i + ahead; ++opened)
+            search_of[opened] = start_search(searches, names[opened].c_str(), &added);
+        std::snprintf(infile_name, sizeof infile_buffer, "%s", names[i].c_str());
+        print_text(names[i] + "\n");
         pc::show_progress();
-        if (is_log_kind(infile_name) && !dos::same_file(infile_name, otfile_name))
-            find_log_data(infile_name);
+        if (search_of[i] == kUnopened)
+            fail("input file open error !!\n");
+        if (search_of[i] >= 0)
+            write_hits(searches, search_of[i], infile_name);
     }
     return_home();
     return 0;

@@ -8,8 +8,13 @@ extern char wkfile_name[80];                // the report's own name: a000012.do
 extern char otfile_name[PATH_BYTES + 96];   // the report's full name
 extern char* infile_name;                   // the full name of the file being searched
 
+// How many files the walk searches at a time; 0, as it starts: one for each
+// of the processor's cores.
+extern unsigned search_threads;
+
 // Walks in_path, listing every file on the screen and searching those of
-// the text kinds.  0 when the walk ran; -1, with a message and a key wait,
+// the text kinds, several at a time but shown and reported in the walk's
+// order.  0 when the walk ran; -1, with a message and a key wait,
 // when the search directory cannot be entered: then nothing was searched.
 int tsfind();
 

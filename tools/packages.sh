@@ -12,8 +12,8 @@ BUILD_PACKAGES=(cmake g++ make libncurses-dev pkg-config)
 # glibc's charmaps (locales) and Unicode's EastAsianWidth.txt (unicode-data).
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data)
 
-# The benchmarks link Google Benchmark.
-BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev)
+# The benchmarks link Google Benchmark and measure against ripgrep.
+BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev ripgrep)
 
 # Prints the packages among "$@" that are not installed.
 missing_packages() {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,35 @@ std::string windows_of(const std::string& text, const char* k1, const char* k2, 
             out.append(e).append("|");
         out += "#";
     }, chunk);
+    return out;
+}
+
+// The same with the first `mapped` bytes handed over as a mapped file and
+// the rest read after it; `holds_to` is how far the mapped bytes stay the
+// file's.  The mapped bytes get a block of their own, so that the sanitizer
+// catches a read past them.
+std::string windows_of_mapped(const std::string& text, const char* k1, const char* k2, std::size_t mapped,
+                              std::size_t chunk, std::size_t holds_to = std::string::npos)
+{
+    std::unique_ptr<char[]> map(new char[std::max<std::size_t>(mapped, 1)]);
+    std::memcpy(map.get(), text.data(), mapped);
+    std::size_t at = mapped;
+    std::string out;
+    logscan::scan(
+        std::string_view(map.get(), mapped), [&](std::size_t end) { return end <= holds_to; },
+        [&](char* buf, std::size_t n) {
+            const std::size_t k = std::min(n, text.size() - at);
+            std::memcpy(buf, text.data() + at, k);
+            at += k;
+            return k;
+        },
+        k1, k2,
+        [&](const logscan::Window& w) {
+            for (std::string_view e : w)
+                out.append(e).append("|");
+            out += "#";
+        },
+        chunk);
     return out;
 }
 
@@ -191,9 +221,65 @@ TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
         logscan::set_block_width(16);
         EXPECT_EQ(windows_of(log, k[0], k[1], log.size() + 1), whole) << "16 positions at a time";
         logscan::set_block_width(0);
+        // A mapped file gives the same, also when it has grown since it was
+        // mapped and the rest is read after the map.
+        const std::size_t split = std::uniform_int_distribution<std::size_t>(0, log.size())(rng);
+        for (std::size_t mapped : {log.size(), split})
+            EXPECT_EQ(windows_of_mapped(log, k[0], k[1], mapped, 81), whole) << "mapped " << mapped;
         if (HasFailure())
             return;
     }
+}
+
+// The block search steps 64 positions at a time: a key at every place
+// around the steps' boundaries, in a file read, mapped, or mapped and then
+// grown across the key.
+TEST_F(LogMatcher, KeysAcrossTheBlockSearchStepsAreFound)
+{
+    const std::string pad = numbered_lines(6, {});
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string log = std::string(shift, '\n') + pad + "xKEYSTONEx\n" + pad;
+        expect_like_reference(log, "KEYSTONE", "$$$$$$$");
+        const std::string whole = windows_of(log, "KEYSTONE", "$$$$$$$", log.size() + 1);
+        ASSERT_NE(whole, "");
+        const std::size_t key = shift + pad.size() + 1;
+        for (std::size_t mapped : {key, key + 4, key + 8})
+            EXPECT_EQ(windows_of_mapped(log, "KEYSTONE", "$$$$$$$", mapped, 64), whole) << "mapped " << mapped;
+    }
+}
+
+// A mapped file that shrinks: no hit is reported from bytes that may no
+// longer be the file's, and the scan ends there.
+TEST_F(LogMatcher, AMappedFileThatShrinksEndsAtTheFirstHitItNoLongerHolds)
+{
+    const std::string log = numbered_lines(40, {5, 20, 35});
+    const auto end_of_line = [&](int n) {
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i)
+            at = log.find('\n', at) + 1;
+        return at;
+    };
+    const std::string all = windows_of(log, "KEY", "$$$$$$$", log.size() + 1);
+    const std::size_t first = all.find('#') + 1, second = all.find('#', first) + 1;
+    const struct {
+        std::size_t holds_to;
+        std::size_t hits_bytes;
+    } cases[] = {
+        {end_of_line(10), first},       // the first window ends on line 10
+        {end_of_line(10) - 1, 0},       // ... and reaches one byte too far
+        {end_of_line(25), second},
+        {end_of_line(39), second},
+        {log.size(), all.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds_to);
+        EXPECT_EQ(windows_of_mapped(log, "KEY", "$$$$$$$", log.size(), 128, c.holds_to), all.substr(0, c.hits_bytes));
+    }
+    // The map is asked once more for the bytes kept past it: a file that
+    // shrinks then does not go on to be read.
+    EXPECT_EQ(windows_of_mapped(log, "KEY", "$$$$$$$", end_of_line(38), 128, end_of_line(38) - 1),
+              all.substr(0, second));
 }
 
 TEST_F(LogMatcher, HitLinesAreEchoedOnTheScreen)

@@ -90,6 +90,30 @@ TEST_F(LogSearch, TheWalkListsEveryFileInNameOrderAndSearchesTheTextKinds)
     EXPECT_EQ(dos::current_directory(), start_);
 }
 
+// More files than are searched at a time, on three threads: the report
+// and the screen still follow the walk, file after file.
+TEST_F(LogSearch, FilesSearchedTogetherAreReportedInTheWalksOrder)
+{
+    std::filesystem::create_directory("many");
+    std::string expected;
+    for (int f = 0; f < 30; ++f) {
+        std::string text;
+        for (int i = 1; i <= 30 + 7 * f; ++i)
+            text += (i % (4 + f % 6) == 0 ? "ERR " : "") + std::to_string(f) + "/" + std::to_string(i) + "\r\n";
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.log", f);
+        write_file(std::string("many/") + name, text);
+        expected = reference_log_report(std::string("many/") + name, start_ + "\\many\\" + name, "ERR", "$$$$$$$",
+                                        expected);
+    }
+    search_threads = 3;
+    const std::string report = walk((start_ + "\\many").c_str(), "ERR");
+    search_threads = 0;
+    EXPECT_EQ(report, expected);
+    // The last file has 233 lines and a key on every ninth: 225 is its last hit.
+    EXPECT_EQ(listed().back(), "ERR 29/225");
+}
+
 TEST_F(LogSearch, RelativeAndEmptyDirectoriesNameTheirFilesByTheirFullPath)
 {
     std::filesystem::create_directory("one");

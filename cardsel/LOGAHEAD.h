@@ -1,0 +1,40 @@
+// The log search's files searched ahead of the walk on all the processor's
+// cores.  The walk still takes each file's hits in its own order, so the
+// screen and the report come out as from one file after the other.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace logahead {
+
+// A hit of a file: its line for the screen and its ten entries, joined.
+struct Hit {
+    std::string echo;
+    std::string entries;
+};
+
+class Searches {
+public:
+    // `threads` searches at a time; 0: one per core.
+    Searches(std::string key1, std::string key2, unsigned threads = 0);
+    ~Searches();
+    Searches(const Searches&) = delete;
+    Searches& operator=(const Searches&) = delete;
+
+    // Queues the search of the open file `fd`, which it closes when done;
+    // the searches are numbered from 0 in the order they are added.
+    void add(int fd);
+
+    // Hands the hits of search `n` to on_hit, in the order of the file, as
+    // they come; then the fatal error that ended it (the matcher's message),
+    // or nullptr.  Searches are taken in the order they were added.
+    const char* take(int n, const std::function<void(const Hit&)>& on_hit);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace logahead
