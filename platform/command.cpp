@@ -33,6 +33,8 @@ std::function<int(std::string_view)>& stand_in()
 // the interpreter go where the user is looking: the terminal while it is
 // lent, the text screen otherwise.
 bool lent = false;
+// The terminal rows that the text shown when it was lent takes.
+int rows_lent_with = 0;
 
 void take_terminal_back()
 {
@@ -112,7 +114,7 @@ int show_document(std::string_view name)
         say("ファイル名がありません");
         return 1;
     }
-    return type_file(std::string(name));
+    return type_file(std::string(name), rows_lent_with);
 }
 
 // What the text screen shows from its top-left to the cursor, for the
@@ -138,8 +140,12 @@ std::string shown_before_launch()
 
 void lend_terminal()
 {
-    host::lend(shown_before_launch());
+    const std::string shown = shown_before_launch();
+    host::lend(shown);
     lent = true;
+    rows_lent_with = 0;
+    for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 1))
+        ++rows_lent_with;
     on_next_clear(take_terminal_back);
 }
 

@@ -118,7 +118,7 @@ bool more_wanted()
 
 }  // namespace
 
-int type_file(const std::string& sjis_name)
+int type_file(const std::string& sjis_name, int rows_in_use)
 {
     std::string text;
     if (!read_whole(sjis_name, &text)) {
@@ -129,7 +129,7 @@ int type_file(const std::string& sjis_name)
         text.resize(eof);
 
     const Page page = page_of_terminal();
-    int used = 0;
+    int used = rows_in_use;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -140,10 +140,10 @@ int type_file(const std::string& sjis_name)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const int rows = rows_of(line, page.columns);
-        if (page.interactive && used > 0 && used + rows > page.rows - 1) {
+        if (page.interactive && used > rows_in_use && used + rows > page.rows - 1) {
             if (!more_wanted())
                 return 0;
-            used = 0;
+            used = rows_in_use = 0;
         }
         put(shown_line(line) + (last ? "" : "\r\n"));
         used += rows;

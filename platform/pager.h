@@ -15,7 +15,10 @@ void write_terminal(std::string_view bytes);
 // terminal it stops after each screenful with a prompt and goes on at a key
 // ("q" or Esc ends the display); a text shorter than a screen shows without
 // a pause.  The text ends at the DOS end-of-file mark 0x1A, as "type" does.
+// `rows_in_use` rows of the terminal already show what was printed before
+// the display (the echo of its command line): the first screenful is that
+// much shorter, so nothing of it scrolls away before the first prompt.
 // Returns 0, or 1 with a message when the file cannot be read.
-int type_file(const std::string& sjis_name);
+int type_file(const std::string& sjis_name, int rows_in_use = 0);
 
 }  // namespace pc

@@ -97,6 +97,25 @@ TEST_F(LaunchE2E, F4ShowsTheDocumentUntilAKeyIsPressed)
     wait_for_card();
 }
 
+// A document longer than a screen: its first screenful leaves the echo of
+// the command line on the top row, so nothing scrolls away unseen.
+TEST_F(LaunchE2E, ALongDocumentPausesBeforeTheEchoScrollsAway)
+{
+    std::string long_text;
+    for (int i = 1; i <= 40; ++i)
+        long_text += "long line " + std::to_string(i) + "\r\n";
+    std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << long_text;
+    to_card_one();
+    tmux_->keys({"F4"});
+    Screen s = tmux_->wait_for_text("続く");
+    EXPECT_EQ(s.row(1).substr(0, 30), "command =type DOC1.TXT | more ") << s.dump();
+    EXPECT_EQ(s.row(2).substr(0, 12), "long line 1 ") << s.dump();
+    EXPECT_FALSE(s.contains("long line 24")) << s.dump();
+    tmux_->keys({"q"});
+    tmux_->keys({"Space"});
+    wait_for_card();
+}
+
 TEST_F(LaunchE2E, F5RunsTheCommandAndTheStartUpDirectoryIsCurrentAgain)
 {
     to_card_one();
