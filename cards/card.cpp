@@ -53,6 +53,13 @@ void blank_card(c_data* card)
     }
 }
 
+void blank_card_of(c_data* card, const char* number)
+{
+    std::memset(card->CARD_NO, 0, sizeof card->CARD_NO);
+    std::memcpy(card->CARD_NO, number, strnlen(number, sizeof card->CARD_NO - 1));
+    blank_card(card);
+}
+
 c_data blank_card_numbered(long n)
 {
     c_data card{};

@@ -140,6 +140,11 @@ bool card_has_number(const c_data& card, const char* number);
 
 // Puts the blank value into every field of `card` but CARD_NO.
 void blank_card(c_data* card);
+// Makes `card` the blank card of a number text, as a read of a card that is
+// not registered gives it: the whole CARD_NO field is cleared before the
+// text (at most seven bytes) goes in, so the bytes never depend on what the
+// card held before.
+void blank_card_of(c_data* card, const char* number);
 // The blank card numbered n, as the store writes one into a gap.
 c_data blank_card_numbered(long n);
 // NUL into the last byte of every field.

@@ -57,11 +57,7 @@ int read_card_data()
         set_msg(MSG_READ_ERROR);
     if (!card_has_number(*CARD, aaa)) {
         set_msg(MSG_NOT_REGISTERED);
-        // The whole field is cleared first, so that a blank card's bytes
-        // are the same whatever the buffer held.
-        std::memset(CARD->CARD_NO, 0, sizeof CARD->CARD_NO);
-        std::memcpy(CARD->CARD_NO, aaa, strnlen(aaa, sizeof CARD->CARD_NO - 1));
-        blank_card(CARD);
+        blank_card_of(CARD, aaa);
     }
     terminate_fields(CARD);
     dos::close(fd);
