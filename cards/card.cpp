@@ -42,6 +42,14 @@ void write_card_number(char* field, std::size_t size, long n)
 
 // Every byte after a field's text is NUL, so that a blank card's bytes are
 // the same whatever the record held before.
+void normalise_number(char* field)
+{
+    long n = card_number(field);
+    if (n <= 0)
+        n = 1;
+    write_card_number(field, sizeof(c_data::CARD_NO), n);
+}
+
 void blank_card(c_data* card)
 {
     for (const card_field& f : CARD_FIELDS) {

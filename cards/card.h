@@ -138,6 +138,10 @@ void write_card_number(char* text, std::size_t size, long n);
 // number read from a file never matches and is never read past.
 bool card_has_number(const c_data& card, const char* number);
 
+// A number field as the card editors leave it: its number, 1 where that is
+// 0 or below, written back as seven digits.
+void normalise_number(char* field);
+
 // Puts the blank value into every field of `card` but CARD_NO.
 void blank_card(c_data* card);
 // Makes `card` the blank card of a number text, as a read of a card that is

@@ -74,15 +74,6 @@ constexpr bool tab_goes_right_within_the_choice(int from, int to)
 static_assert(tab_goes_right_within_the_choice(CELL_CARD_NO, CELL_CARD_NO));
 static_assert(tab_goes_right_within_the_choice(CELL_TEXT11, CELL_EXE5));
 
-// A number field always leaves the editor as seven digits of at least 1.
-void normalise_number(char* field)
-{
-    long n = card_number(field);
-    if (n <= 0)
-        n = 1;
-    write_card_number(field, sizeof(c_data::CARD_NO), n);
-}
-
 void stamp_date()
 {
     const dos::Date today = dos::get_date();

@@ -49,15 +49,6 @@ constexpr bool in_field_order()
 }
 static_assert(in_field_order(), "row i of the editor's table must be field i");
 
-// A number field always leaves the editor as seven digits of at least 1.
-void normalise_number(char* field)
-{
-    long n = card_number(field);
-    if (n <= 0)
-        n = 1;
-    write_card_number(field, sizeof(c_data::CARD_NO), n);
-}
-
 int previous(int field) { return field == 0 ? FIELD_COUNT - 1 : field - 1; }
 int next(int field) { return field == FIELD_COUNT - 1 ? 0 : field + 1; }
 
