@@ -10,7 +10,8 @@ BUILD_PACKAGES=(cmake g++ make libncurses-dev pkg-config)
 # The tests link GoogleTest.  The end-to-end tests run the programs inside
 # tmux, and build a locale whose ambiguous-width characters are wide from
 # glibc's charmaps (locales) and Unicode's EastAsianWidth.txt (unicode-data).
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data)
+# The install test shows the manual pages through man (man-db, groff-base).
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data man-db groff-base)
 
 # The benchmarks link Google Benchmark and measure against ripgrep.
 BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev ripgrep)
