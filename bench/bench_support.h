@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -52,6 +53,36 @@ inline double cat_seconds(const char* name)
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("cat", "failed");
+    return end - begin;
+}
+
+// Runs args[0] (looked up in PATH) with its standard output into `out`
+// (created or emptied) and the environment `env` (NAME=value), and waits for
+// it: the time from before the start to after the end, the process's start
+// included.  Exit statuses above `worst_status` abort.
+inline double process_seconds(std::vector<std::string> args, const char* out, std::vector<std::string> env,
+                              int worst_status = 1)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const double begin = now_seconds();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        fail(argv[0], "cannot be started");
+    int status;
+    waitpid(pid, &status, 0);
+    const double end = now_seconds();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > worst_status)
+        fail(argv[0], "failed");
     return end - begin;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ (Release), installing Google
-# Benchmark first when it is missing; run them from there afterwards.
+# Benchmark and ripgrep first when they are missing; run them from there
+# afterwards.  The end-to-end search benchmark drives the cardsel built
+# beside it, which the benchmarks' target builds too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
