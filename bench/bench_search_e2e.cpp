@@ -26,6 +26,11 @@
 // own choice of threads (all cores) and rg's; one file of 100 lines.  Every
 // iteration searches into a fresh report: the one of the last search is
 // removed first, since an existing report is appended to.
+//
+// Counters: the means of rg and grep and the ratios of the means; the
+// medians of all three; the median time to the first byte the program sends
+// back, the walk's first progress, which comes once the search threads have
+// started; first_ms, the untimed first search of the process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -484,25 +489,48 @@ void open_dialog(Session& s, const std::string& dir)
     s.wait_quiet();
 }
 
-// The report field's Enter; returns the seconds to the last byte of
-// `card_screen`.
-double search(Session& s, const std::string& card_screen)
+struct Timing {
+    double first_byte;  // to the first byte sent back (the walk's progress)
+    double card_screen; // to the last byte of the card screen
+};
+
+// The report field's Enter; the seconds to the first byte back and to the
+// last byte of `card_screen`.
+Timing search(Session& s, const std::string& card_screen)
 {
     const double begin = bench::now_seconds();
     s.send("\r");
     const double deadline = begin + 120;
+    double first = 0;
     while (s.terminal().snapshot() != card_screen) {
         if (bench::now_seconds() > deadline)
             fail("the card screen did not come back:\n" + s.terminal().dump());
-        s.read_some(100);
+        if (s.read_some(100) && first == 0)
+            first = s.last_arrival() - begin;
     }
     const double end = s.last_arrival();
     if (s.wait_quiet()) {
         if (s.terminal().snapshot() != card_screen)
             fail("the screen changed after the card screen:\n" + s.terminal().dump());
-        return s.last_arrival() - begin;
+        return {first, s.last_arrival() - begin};
     }
-    return end - begin;
+    return {first, end - begin};
+}
+
+double mean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
+// On a busy machine a few iterations wait for a core; the median shows the
+// common case beside the means.
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct Case {
@@ -535,22 +563,26 @@ void search_against_rg_and_grep(benchmark::State& state, const Case& c)
     if (!fs::exists(report) || fs::file_size(report) == 0)
         fail("the search wrote no report");
 
-    double ours = 0, rg_total = 0, grep_total = 0;
+    std::vector<double> ours, first_bytes, rg_times, grep_times;
     for (auto _ : state) {
         fs::remove(report);
         open_dialog(session, c.dir);
-        const double took = search(session, card_screen);
-        state.SetIterationTime(took);
-        ours += took;
-        rg_total += bench::process_seconds(rg, out.c_str(), env);
-        grep_total += bench::process_seconds(grep, out.c_str(), c_env);
+        const Timing t = search(session, card_screen);
+        ours.push_back(t.card_screen);
+        first_bytes.push_back(t.first_byte);
+        state.SetIterationTime(t.card_screen);
+        rg_times.push_back(bench::process_seconds(rg, out.c_str(), env));
+        grep_times.push_back(bench::process_seconds(grep, out.c_str(), c_env));
     }
-    const double n = static_cast<double>(state.iterations());
     state.counters["first_ms"] = first_seconds * 1e3;
-    state.counters["rg_ms"] = rg_total / n * 1e3;
-    state.counters["grep_ms"] = grep_total / n * 1e3;
-    state.counters["search_per_rg"] = ours / rg_total;
-    state.counters["search_per_grep"] = ours / grep_total;
+    state.counters["median_ms"] = median(ours) * 1e3;
+    state.counters["first_byte_median_ms"] = median(first_bytes) * 1e3;
+    state.counters["rg_ms"] = mean(rg_times) * 1e3;
+    state.counters["rg_median_ms"] = median(rg_times) * 1e3;
+    state.counters["grep_ms"] = mean(grep_times) * 1e3;
+    state.counters["grep_median_ms"] = median(grep_times) * 1e3;
+    state.counters["search_per_rg"] = mean(ours) / mean(rg_times);
+    state.counters["search_per_grep"] = mean(ours) / mean(grep_times);
     std::uintmax_t bytes = 0;
     for (const std::string& f : c.files)
         bytes += fs::file_size(f);
