@@ -93,5 +93,42 @@ TEST_F(CardselStoreE2E, ASignalEndsALongScan)
     EXPECT_TRUE(after.contains("MODES=icanon echo")) << after.dump();
 }
 
+// A start-up directory whose name Shift-JIS cannot hold, or that holds a
+// backslash: the log search enters another directory and comes back to it,
+// the report and the store land there, and the next read finds the cards.
+TEST_F(CardselStoreE2E, TheLogSearchComesBackToAStartUpDirectoryOfAnyName)
+{
+    for (const char* name : {"café", "back\\slash"}) {
+        SCOPED_TRACE(name);
+        const fs::path home = dir_ / name;
+        fs::create_directories(home / "logs");
+        make_deck("card 1\ntitle Home card\nchoice 1 -> 2\n  text ERR\ncard 2\ntitle Second card\n",
+                  (fs::path(name) / "deck.kun").c_str());
+        std::ofstream(home / "logs" / "app.log") << "one\ntwo\nthree\nfour\nERR five\nsix\nseven\neight\nnine\nten\n";
+        start("cd " + quoted(name) + " && exec sh ../run.sh " + quoted(CARDSEL_BINARY));
+        pass_cardsel_start_up("deck");
+        wait_for_card("0000001");
+        tmux_->type("S");
+        tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
+        tmux_->keys({"Enter", "Enter"});
+        tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
+        tmux_->type("logs        ");
+        tmux_->keys({"Enter", "Enter"});
+        wait_for_card("0000001");
+        tmux_->keys({"PPage"});
+        const Screen second = wait_for_card("0000002");
+        EXPECT_TRUE(second.contains("Second card")) << second.dump();
+        EXPECT_FALSE(second.contains("未登録です。")) << second.dump();
+
+        EXPECT_NE(read_file(home / "a000001.doc").find("ERR five"), std::string::npos);
+        bool named = false;
+        for (const auto& [field, text] : field_texts(record_at(read_file(home / "deck.kun"), 1)))
+            named = named || (field == "DOC_NAME01" && text == "a000001.doc");
+        EXPECT_TRUE(named) << "the report is not the choice's document";
+        EXPECT_FALSE(fs::exists(home / "logs" / "deck.kun"));
+        tmux_.reset();
+    }
+}
+
 }  // namespace
 }  // namespace e2e
