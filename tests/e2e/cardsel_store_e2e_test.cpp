@@ -65,6 +65,35 @@ TEST_F(CardselStoreE2E, AFileSizeLimitIsAWriteError)
     EXPECT_EQ(deck(), before);
 }
 
+// The card file is replaced by a directory while the user edits a card: the
+// store is a write error on the message row, the edited card stays on the
+// screen, the program goes on, and the reason is on the terminal at the end.
+TEST_F(CardselStoreE2E, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
+{
+    make_deck("card 1\ntitle Home card\n", "deck.kun");
+    start_through_wrapper(CARDSEL_BINARY);
+    pass_cardsel_start_up("deck");
+    wait_for_card("0000001");
+    fs::remove(dir_ / "deck.kun");
+    fs::create_directory(dir_ / "deck.kun");
+    tmux_->keys({"F3"});
+    tmux_->wait_for("the number field", [](const Screen& s) { return s.reverse(3, 7); });
+    tmux_->keys({"Enter"});
+    tmux_->wait_for("the title field", [](const Screen& s) { return s.reverse(3, 25); });
+    tmux_->type("Edited");
+    tmux_->keys({"F2"});
+    const Screen failed = tmux_->wait_for_text("書き込みエラーです。");
+    EXPECT_EQ(failed.text(21, 7, 20), "書き込みエラーです。") << failed.dump();
+    EXPECT_TRUE(failed.contains("Edited")) << failed.dump();
+    EXPECT_FALSE(tmux_->exit_status().has_value());
+    tmux_->keys({"F6"});
+    tmux_->wait_for_text("ＱＵＩＬＶＡＲ");
+    tmux_->keys({"Space"});
+    const Screen after = wait_for_wrapper_end();
+    EXPECT_TRUE(after.contains("書き込みエラー (deck.kun) : Is a directory")) << after.dump();
+    EXPECT_TRUE(after.contains("STATUS=1")) << after.dump();
+}
+
 // A sparse card file of four terabytes takes far longer to scan than any
 // user waits; a termination signal during the scan ends the program at once,
 // with the terminal given back.
