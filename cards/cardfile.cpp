@@ -27,6 +27,20 @@ int open_card_file(const char* file_name)
     return dos::open_rw(file_name);
 }
 
+// A card file that can no longer be written is still read: only the stores
+// fail, each with its message, while every card stays on view.
+int open_card_file_to_read(const char* file_name)
+{
+    const int fd = open_card_file(file_name);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+        return fd;
+    const int err = errno;
+    const int read_only = dos::open_read(file_name);
+    if (read_only < 0)
+        errno = err;
+    return read_only;
+}
+
 // The system's own words, except where they would mislead: a FIFO or a
 // device is refused because it is not a card file at all.  The text comes
 // in the locale's encoding and goes to the user in Shift-JIS.
@@ -37,13 +51,32 @@ std::string open_failure_reason(int err)
     return sjis::from_utf8(std::strerror(err));
 }
 
+namespace {
+
+// "WHAT (NAME) : reason", the farewell text of a failure on the card file.
+std::string failure_text(const char* what, const char* file_name, int err)
+{
+    return std::string(what) + " (" + file_name + ") : " + open_failure_reason(err);
+}
+
+}  // namespace
+
 void end_on_open_failure(const char* file_name, int err)
 {
-    std::string text = "オープンエラー (";
-    text += file_name;
-    text += ") : " + open_failure_reason(err);
-    pc::leave_message(text);
+    pc::leave_message(failure_text("オープンエラー", file_name, err));
     pc::terminate(1);
+}
+
+void open_error_exit(const char* file_name, int err, const open_error_screen& screen)
+{
+    screen.print("オープンエラー (%s) ", file_name);
+    screen.wait_key();
+    end_on_open_failure(file_name, err);
+}
+
+void note_write_failure(const char* file_name, int err)
+{
+    pc::leave_message(failure_text("書き込みエラー", file_name, err));
 }
 
 bool lock_card_file(int fd) { return dos::lock(fd) == 0; }
@@ -69,13 +102,17 @@ bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo*
            dos::read(fd, undo->bytes.data(), static_cast<unsigned>(kept)) == kept;
 }
 
+// errno stays that of the failed store, whose reason the user is told.
 bool undo_store(int fd, const store_undo& undo)
 {
+    const int err = errno;
     bool ok = dos::truncate(fd, undo.size) == 0;
     if (!undo.bytes.empty())
         ok = dos::seek(fd, undo.offset) == undo.offset &&
              dos::write(fd, undo.bytes.data(), static_cast<unsigned>(undo.bytes.size())) >= 0 && ok;
-    return dos::commit(fd) == 0 && ok;
+    ok = dos::commit(fd) == 0 && ok;
+    errno = err;
+    return ok;
 }
 
 // A store is the writing program's only copy of the card, so it counts only

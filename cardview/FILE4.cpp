@@ -18,17 +18,21 @@ char file_name[20] = "norvask.kun";
 
 namespace {
 
-// The open error shows on the screen until a key is pressed, then ends the
-// program.
-[[noreturn]] void open_error_exit(int err)
-{
-    iw_printf("オープンエラー (%s) ", file_name);
-    getch();
-    end_on_open_failure(file_name, err);
-}
+// The open error on this program's console.
+[[noreturn]] void open_failed(int err) { open_error_exit(file_name, err, {iw_printf, getch}); }
 
-// A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
+// A store that failed, with errno telling why, leaves the card in CARD as
+// it was edited; the next screen tells of the failure and the user may try
+// again.  The handle of the card file, when there is one, is closed.
+int store_failed(int fd)
+{
+    const int err = errno;
+    if (fd >= 0)
+        dos::close(fd);
+    set_msg(MSG_WRITE_ERROR);
+    note_write_failure(file_name, err);
+    return 0;
+}
 
 }  // namespace
 
@@ -48,9 +52,9 @@ int seekpos(int fd)
 int read_card_data()
 {
     set_msg(MSG_BLANK);
-    const int fd = open_card_file(file_name);
+    const int fd = open_card_file_to_read(file_name);
     if (fd < 0)
-        open_error_exit(errno);
+        open_failed(errno);
     // A record cut short by the end of the file comes back as zero bytes,
     // which no number matches.
     if (seekpos(fd) == 0 && read_record(fd, CARD) <= 0)
@@ -73,14 +77,15 @@ int write_card_data()
         return 1;
     const int fd = open_card_file(file_name);
     if (fd < 0)
-        store_open_exit(errno);
+        return store_failed(-1);
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;
     }
-    const bool stored = put_record(fd, CARD);
-    if (dos::close(fd) != 0 || !stored)
-        set_msg(MSG_WRITE_ERROR);
+    if (!put_record(fd, CARD))
+        return store_failed(fd);
+    if (dos::close(fd) != 0)
+        return store_failed(-1);
     return 0;
 }

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "cardview/CHKDATA.h"
+#include "unwritable.h"
 #include "view_fixture.h"
 
 namespace {
@@ -259,7 +261,7 @@ TEST_F(ViewStore, AWriteThatStopsShortIsAWriteError)
 // --- Opening -------------------------------------------------------------
 
 // A card file that exists but cannot be opened is never replaced: a read
-// reports it and waits for a key, a store ends at once.
+// reports it, waits for a key and ends the program.
 TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
 {
     const struct {
@@ -268,36 +270,56 @@ TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
         bool needs_non_root;  // root opens any file, whatever its mode
     } files[] = {
         {"directory", [] { std::filesystem::create_directory(kCardFile); }, false},
-        {"read-only file", [] { write_file(kCardFile, "x"); chmod(kCardFile, 0444); }, true},
+        {"unreadable file", [] { write_file(kCardFile, "x"); chmod(kCardFile, 0222); }, true},
     };
-    const struct {
-        const char* name;
-        int (*run)();
-        bool reports;
-    } operations[] = {{"read_card_data", read_card_data, true}, {"write_card_data", write_card_data, false}};
     for (const auto& file : files) {
         if (file.needs_non_root && geteuid() == 0)
             continue;
-        for (const auto& op : operations) {
-            SCOPED_TRACE(std::string(file.name) + ", " + op.name);
-            std::filesystem::remove_all(kCardFile);
-            file.make();
-            const auto kind = std::filesystem::status(kCardFile).type();
-            pc::text_screen().clear();
-            *CARD = titled_card(1, "one");
-            if (op.reports)
-                press({' '});
-            try {
-                op.run();
-                ADD_FAILURE() << "the program went on";
-            } catch (const ProgramExit& e) {
-                EXPECT_EQ(e.status, 1);
-            }
-            EXPECT_EQ(screen_row(1), padded(op.reports ? "オープンエラー (norvask.kun) " : ""));
-            EXPECT_EQ(std::filesystem::status(kCardFile).type(), kind);
-            chmod(kCardFile, 0644);
+        SCOPED_TRACE(file.name);
+        std::filesystem::remove_all(kCardFile);
+        file.make();
+        const auto kind = std::filesystem::status(kCardFile).type();
+        pc::text_screen().clear();
+        press({' '});
+        try {
+            read_card_data();
+            ADD_FAILURE() << "the program went on";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 1);
         }
+        EXPECT_EQ(screen_row(1), padded("オープンエラー (norvask.kun) "));
+        EXPECT_EQ(std::filesystem::status(kCardFile).type(), kind);
+        chmod(kCardFile, 0644);
     }
+}
+
+// A store on a card file that became unwritable is a write error in msg;
+// the edited card stays, the program goes on, and the reason waits for
+// standard error at the end.  A file that can still be read is read.
+TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
+{
+    const c_data edited = titled_card(2, "edited");
+    const std::string skipped = try_unwritable_stores(
+        "run", "norvask.kun",
+        [](const std::string& path) {
+            write_file(path, deck_bytes(deck_of(3)));
+            std::snprintf(file_name, sizeof file_name, "%s", path.c_str());
+        },
+        [&] {
+            *CARD = edited;
+            msg[0] = '\0';
+            EXPECT_EQ(write_card_data(), 0);
+            EXPECT_STREQ(msg, "書き込みエラーです。");
+            EXPECT_EQ(current_card(), record_bytes(edited));
+        },
+        [] {
+            set_aaa("0000002");
+            read_card_data();
+            EXPECT_STREQ(msg, MSG_BLANK);
+            EXPECT_EQ(current_card(), record_bytes(titled_card(2, "card 2")));
+        });
+    if (!skipped.empty())
+        GTEST_SKIP() << "not tried: " << skipped;
 }
 
 }  // namespace

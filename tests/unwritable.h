@@ -1,0 +1,128 @@
+// Ways a card file stops taking stores while a program runs, for the tests
+// of both card stores.  Each bites root as well, who writes any file
+// whatever its mode: a file replaced by a directory, a file removed together
+// with its directory, and a file on a mount made read-only (for a user
+// without root, a file made read-only).
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "platform/machine.h"
+#include "platform/sjis.h"
+
+struct Unwritable {
+    const char* name;
+    // Makes the card file `path` in its own directory `dir` unwritable;
+    // false, with why, when this machine cannot.
+    bool (*make)(const std::string& dir, const std::string& path, std::string* why);
+    // Undoes what make did that would outlive the test (a mount).
+    void (*undo)(const std::string& dir);
+    bool still_readable;  // the cards can still be read
+    const char* reason;   // told on standard error; nullptr where it varies
+};
+
+inline bool replace_by_directory(const std::string&, const std::string& path, std::string*)
+{
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    return true;
+}
+
+inline bool remove_with_directory(const std::string& dir, const std::string&, std::string*)
+{
+    std::filesystem::remove_all(dir);
+    return true;
+}
+
+// Root: the directory bound onto itself and the binding made read-only.
+inline bool make_read_only(const std::string& dir, const std::string& path, std::string* why)
+{
+    if (geteuid() != 0)
+        return chmod(path.c_str(), 0444) == 0;
+    const std::string at = std::filesystem::absolute(dir);
+    if (mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        *why = std::string("cannot bind-mount a directory: ") + std::strerror(errno);
+        return false;
+    }
+    if (mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        *why = std::string("cannot make a mount read-only: ") + std::strerror(errno);
+        umount(at.c_str());
+        return false;
+    }
+    return true;
+}
+
+inline void leave_alone(const std::string&) {}
+inline void unmount_read_only(const std::string& dir)
+{
+    if (geteuid() == 0)
+        umount(std::filesystem::absolute(dir).c_str());
+}
+
+inline const Unwritable kUnwritable[] = {
+    {"replaced by a directory", replace_by_directory, leave_alone, false, "Is a directory"},
+    {"removed with its directory", remove_with_directory, leave_alone, false, "No such file or directory"},
+    {"made read-only", make_read_only, unmount_read_only, true, nullptr},
+};
+
+// What the program would print on standard error if it ended now: the end
+// runs in a child process, which inherits the program's state.
+inline std::string farewell_now()
+{
+    return in_child([] {
+               pc::terminate(1);
+               return 0;
+           }).stderr_text;
+}
+
+// Tries a store on the card file `dir`/`file` once for each way it can
+// become unwritable: `start` puts the deck there and readies the program
+// before the file changes, `store` stores an edited card and checks what it
+// did, and `still_read` checks a read where the file can still be read.
+// Afterwards the reason of the failure must wait for standard error.
+// Returns the ways this machine could not try, with why.
+inline std::string try_unwritable_stores(const std::string& dir, const std::string& file,
+                                         const std::function<void(const std::string& path)>& start,
+                                         const std::function<void()>& store, const std::function<void()>& still_read)
+{
+    const std::string path = dir + "/" + file;
+    std::string skipped;
+    for (const Unwritable& way : kUnwritable) {
+        SCOPED_TRACE(way.name);
+        std::filesystem::create_directory(dir);
+        start(path);
+        pc::leave_message("");
+        std::string why;
+        if (!way.make(dir, path, &why)) {
+            skipped += std::string(way.name) + ": " + why + "; ";
+            std::filesystem::remove_all(dir);
+            continue;
+        }
+        store();
+        const std::string told = farewell_now();
+        const std::string prefix = sjis::to_utf8("書き込みエラー (" + path + ") : ");
+        if (way.reason != nullptr)
+            EXPECT_EQ(told, prefix + way.reason + "\n");
+        else
+            EXPECT_TRUE(told.rfind(prefix, 0) == 0 && told.size() > prefix.size() + 1) << told;
+        if (way.still_readable)
+            still_read();
+        way.undo(dir);
+        chmod(path.c_str(), 0644);
+        std::filesystem::remove_all(dir);
+    }
+    pc::leave_message("");
+    return skipped;
+}
