@@ -11,7 +11,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
 #include "console/ED.h"
 #include "console/IW.h"

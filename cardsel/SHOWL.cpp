@@ -5,10 +5,10 @@
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
 

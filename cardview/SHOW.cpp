@@ -9,9 +9,8 @@
 #include "cardview/MSG.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "console/key_loop.h"
 #include "console/printable.h"
-
-char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
 namespace {
 
@@ -49,21 +48,6 @@ int flash_datas(int mode, c_data* conf)
 
 namespace {
 
-char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
-
-}  // namespace
-
-void history_push() { history_shift_in(history, CARD->CARD_NO); }
-
-void history_pop()
-{
-    copy_number(aaa, OLD_NO1);
-    read_card_data();
-    history_shift_out(history);
-}
-
-namespace {
-
 int store_card()
 {
     write_card_data();
@@ -87,20 +71,10 @@ int follow_choice()
     return MODE_STANDARD;
 }
 
-template <int Mode>
-int go_to()
-{
-    return Mode;
-}
-
-struct KeyAction {
-    int key;
-    int (*act)();
-};
-
 // "*", "+" and "-", the keys beside the numeric keypad, do the same as f2,
-// f3 and f6.
-const KeyAction actions[] = {
+// f3 and f6.  The cursor comes back on before a key's action, as the
+// standard view of this program has always done.
+const key_action actions[] = {
     {KEY_F2, store_card},
     {'*', store_card},
     {KEY_F3, go_to<MODE_CARD_EDIT>},
@@ -117,25 +91,11 @@ const KeyAction actions[] = {
     {'5', follow_choice<5>},
 };
 
-const KeyAction* action_of(int key)
-{
-    for (const KeyAction& a : actions)
-        if (a.key == key)
-            return &a;
-    return nullptr;
-}
-
 }  // namespace
 
 int show_config_data()
 {
     iw_cursor(0);
     flash_datas(PAINT_WHOLE_CARD, CARD);
-    for (;;) {
-        iw_cursor(0);
-        if (const KeyAction* a = action_of(cgetch())) {
-            iw_cursor(1);
-            return a->act();
-        }
-    }
+    return run_key_loop(actions, cursor_back::before_action);
 }

@@ -1,12 +1,11 @@
-// The standard card view of cardview, the card painter and the card
-// history.
+// The standard card view of cardview and the card painter (the back
+// history is cards/history, the same as cardsel's).
 #pragma once
 
 #include <cstddef>
 
+#include "cards/history.h"
 #include "cardview/FILE4.h"
-
-extern char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
 // The fields of a card in the order of the card editor.  The painter's
 // modes are the same numbers: paint mode i paints field i.
@@ -54,8 +53,3 @@ char* field_of(c_data* conf, int field);
 
 int flash_datas(int mode, c_data* conf);
 int show_config_data();
-
-// The history: push records the current card; pop goes back to the newest
-// entry and loads it.
-void history_push();
-void history_pop();

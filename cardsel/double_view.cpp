@@ -1,13 +1,13 @@
-#include "cardsel/DOUBLE.h"
+#include "cardsel/double_view.h"
 
 #include <cstdio>
 #include <initializer_list>
 
 #include "cards/FILE4.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
 
@@ -93,7 +93,7 @@ int follow_lower()
 
 int show_pair()
 {
-    paint_pair(*shown, PAINT_WHOLE_CARD, CARD);
+    shown->paint(PAINT_WHOLE_CARD, CARD);
     return STAY;
 }
 

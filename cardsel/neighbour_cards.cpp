@@ -1,4 +1,4 @@
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 
 #include <cstring>
 

@@ -1,0 +1,21 @@
+#include "cards/history.h"
+
+#include "cards/card.h"
+#include "cards/store.h"
+
+char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
+
+namespace {
+
+char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
+
+}  // namespace
+
+void history_push() { history_shift_in(history, CARD->CARD_NO); }
+
+void history_pop()
+{
+    copy_number(aaa, OLD_NO1);
+    read_card_data();
+    history_shift_out(history);
+}
