@@ -5,17 +5,11 @@
 #include <cstddef>
 
 #include "cards/FILE4.h"
+#include "cards/field_walk.h"
 #include "cards/history.h"
 
 extern int NO_5;  // the marked choice, 1 to 5
 
-// Where a field of the card is painted: its place in the record, its width
-// in the record (the text is at most width - 1 bytes), and its screen cell.
-struct card_cell {
-    std::size_t offset;
-    int width;
-    int x, y;
-};
 // The paint modes of flash_datas, one per cell.  Cells 0 to 26 are also the
 // card editor's fields in their order (UP, DOWN and Enter), so a field's
 // index is the paint mode that repaints it.

@@ -14,14 +14,19 @@
 
 namespace {
 
-constexpr bool cells_in_field_order()
-{
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        if (card_cells[i].field != i)
-            return false;
-    return true;
-}
-static_assert(cells_in_field_order(), "paint mode i must paint field i");
+// Paint mode i paints field i: the table is in the order of the fields, and
+// a line moved in it must move in the field order too.
+static_assert(card_cells[F_CARD_NO].offset == offsetof(c_data, CARD_NO));
+static_assert(card_cells[F_TITLE].offset == offsetof(c_data, TITLE));
+static_assert(card_cells[F_MOD_YMD].offset == offsetof(c_data, MOD_YMD));
+static_assert(card_cells[F_TEXT11].offset == offsetof(c_data, TEXT_CARD11));
+static_assert(card_cells[F_TEXT32].offset == offsetof(c_data, TEXT_CARD32));
+static_assert(card_cells[F_TEXT52].offset == offsetof(c_data, TEXT_CARD52));
+static_assert(card_cells[F_DOC1].offset == offsetof(c_data, DOC_NAME01));
+static_assert(card_cells[F_EXE3].offset == offsetof(c_data, EXE_NAME03));
+static_assert(card_cells[F_EXE5].offset == offsetof(c_data, EXE_NAME05));
+static_assert(card_cells[F_NEXT1].offset == offsetof(c_data, NEXT_CARD1));
+static_assert(card_cells[F_NEXT5].offset == offsetof(c_data, NEXT_CARD5));
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)

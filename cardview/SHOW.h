@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "cards/field_walk.h"
 #include "cards/history.h"
 #include "cardview/FILE4.h"
 
@@ -17,15 +18,7 @@ enum CardField : int {
     FIELD_COUNT,
 };
 
-// Where a field lives in the record (its text is at most width - 1 bytes)
-// and where it is painted.
-struct card_cell {
-    CardField field;
-    std::size_t offset;
-    int width;
-    int x, y;
-};
-#define CELL(f, member, x, y) card_cell{f, offsetof(c_data, member), sizeof(c_data::member), x, y}
+#define CELL(f, member, x, y) card_cell{offsetof(c_data, member), sizeof(c_data::member), x, y}
 
 inline constexpr card_cell card_cells[FIELD_COUNT] = {
     CELL(F_CARD_NO, CARD_NO, 7, 3),
