@@ -130,7 +130,7 @@ int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
     history_push();
-    copy_number(aaa, field_of(CARD, cell_next(Choice)));
+    copy_number(aaa, field_at(CARD, next_card_field(Choice)));
     read_card_data();
     return MODE_STANDARD;
 }

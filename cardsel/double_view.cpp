@@ -32,7 +32,7 @@ long current_number() { return card_number(CARD->CARD_NO); }
 
 void copy_next_card(int k)
 {
-    std::snprintf(aaa, sizeof aaa, "%.7s", field_of(CARD, cell_next(k)));
+    std::snprintf(aaa, sizeof aaa, "%.7s", field_at(CARD, next_card_field(k)));
 }
 
 // Paging records the card even when it does not move.  A page that would

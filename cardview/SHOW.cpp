@@ -71,7 +71,7 @@ int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
     history_push();
-    copy_number(aaa, field_of(CARD, F_NEXT1 + Choice - 1));
+    copy_number(aaa, field_at(CARD, next_card_field(Choice)));
     read_card_data();
     return MODE_STANDARD;
 }
