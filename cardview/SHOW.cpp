@@ -77,8 +77,8 @@ int follow_choice()
 }
 
 // "*", "+" and "-", the keys beside the numeric keypad, do the same as f2,
-// f3 and f6.  The cursor comes back on before a key's action, as the
-// standard view of this program has always done.
+// f3 and f6.  The cursor comes back on as soon as a key acts, before its
+// action, so a read's open error waits for its key with the cursor shown.
 const key_action actions[] = {
     {KEY_F2, store_card},
     {'*', store_card},
