@@ -1,5 +1,7 @@
 #include "cards/history.h"
 
+#include <initializer_list>
+
 #include "cards/card.h"
 #include "cards/store.h"
 
@@ -10,6 +12,12 @@ namespace {
 char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
 
 }  // namespace
+
+void start_on_first_card()
+{
+    for (char* number : {aaa, OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
+        copy_number(number, "0000001");
+}
 
 void history_push() { history_shift_in(history, CARD->CARD_NO); }
 
