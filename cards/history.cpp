@@ -27,3 +27,15 @@ void history_pop()
     read_card_data();
     history_shift_out(history);
 }
+
+void load_next_card_of(int choice)
+{
+    copy_number(aaa, field_at(CARD, next_card_field(choice)));
+    read_card_data();
+}
+
+void follow_next_card(int choice)
+{
+    history_push();
+    load_next_card_of(choice);
+}

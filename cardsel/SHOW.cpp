@@ -129,9 +129,7 @@ template <int Choice>
 int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
-    history_push();
-    copy_number(aaa, field_at(CARD, next_card_field(Choice)));
-    read_card_data();
+    follow_next_card(Choice);
     return MODE_STANDARD;
 }
 

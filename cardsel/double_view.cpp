@@ -1,6 +1,5 @@
 #include "cardsel/double_view.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "cards/FILE4.h"
@@ -29,11 +28,6 @@ void paint_card(const c_data* card, int header, int choices)
 const double_layout* shown;  // the view whose keys are being read
 
 long current_number() { return card_number(CARD->CARD_NO); }
-
-void copy_next_card(int k)
-{
-    std::snprintf(aaa, sizeof aaa, "%.7s", field_at(CARD, next_card_field(k)));
-}
 
 // Paging records the card even when it does not move.  A page that would
 // pass the highest card number leaves the pair where it is.
@@ -70,9 +64,7 @@ int go_back()
 template <int K>
 int follow_upper()
 {
-    history_push();
-    copy_next_card(K);
-    read_card_data();
+    follow_next_card(K);
     return shown->mode;
 }
 
@@ -86,8 +78,7 @@ int follow_lower()
         return STAY;
     history_push();
     load_neighbour(n + 1);
-    copy_next_card(K);
-    read_card_data();
+    load_next_card_of(K);
     return shown->mode;
 }
 
