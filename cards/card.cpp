@@ -5,12 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-char* field_at(c_data* card, const card_field& f) { return reinterpret_cast<char*>(card) + f.offset; }
-
-}  // namespace
-
 // The standard conversion of a number text, kept within the seven digits of
 // a number field: a record whose CARD_NO has no terminator must not lend its
 // title's bytes to the number.

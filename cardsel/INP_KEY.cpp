@@ -8,7 +8,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
 #include "cardsel/MSGOUT.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "console/ED.h"
 #include "console/IW.h"
 #include "platform/dos.h"

@@ -75,8 +75,9 @@ TEST_F(Launch, TheLinesOfEachLauncher)
         EXPECT_EQ(c.handler(), 2);
         EXPECT_EQ(lines_, c.lines);
         EXPECT_EQ(pc::kb_read().code, 'Z');
-        if (c.echo)
+        if (c.echo) {
             EXPECT_EQ(screen_row(1), padded(c.echo));
+        }
         EXPECT_FALSE(pc::text_screen().function_row_shown());
     }
 }

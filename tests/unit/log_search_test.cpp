@@ -9,7 +9,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY2.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
 #include "cards_fixture.h"
 #include "console/CGETCH.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cardsel/INP_KEY.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "console/CGETCH.h"
 #include "views_fixture.h"
 
