@@ -24,10 +24,11 @@
 #include "cardsel/SCREEN.h"
 #include "cardsel/SELMAIN.h"
 #include "cardsel/SHOW.h"
+#include "host/term_output.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
+#include "platform/screen_frame.h"
 #include "platform/sjis.h"
-#include "host/term_output.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -178,7 +179,9 @@ void BM_CardMove(benchmark::State& state)
         std::string out;
         disp_screen(MODE_STANDARD);
         flash_datas(30, CARD);
-        term.update(pc::text_screen(), out);
+        host::Frame frame;
+        pc::draw_frame(pc::text_screen(), frame);
+        term.update(frame, out);
 
         const int moves = 2000;
         std::vector<double> micros, redraw_micros;
@@ -194,7 +197,8 @@ void BM_CardMove(benchmark::State& state)
         pc::kb_set_idle([&] {
             out.clear();
             const double update_start = now_us();
-            term.update(pc::text_screen(), out);
+            pc::draw_frame(pc::text_screen(), frame);
+            term.update(frame, out);
             const double stop = now_us();
             if (done == 3 && std::getenv("DUMP_UPDATE")) {
                 std::string v;
@@ -213,7 +217,7 @@ void BM_CardMove(benchmark::State& state)
                 std::string full;
                 const double redraw_start = now_us();
                 baseline.invalidate();
-                baseline.update(pc::text_screen(), full);
+                baseline.update(frame, full);
                 redraw_micros.push_back(micros.back() - (stop - update_start) + (now_us() - redraw_start));
                 baseline_written += full.size();
             }

@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "host/eawidth.h"
-#include "platform/sjis.h"
+#include "host/utf8.h"
 
 namespace host {
 namespace {
-
-using pc::Attr;
-using pc::Half;
-constexpr int kColumns = pc::kColumns;
 
 // What one terminal column shows.  A two-column glyph sits in its first
 // column with `wide` set; its second column holds kContinuation.
@@ -26,7 +22,7 @@ constexpr char32_t kUnknown = 0xFFFFFFFF;
 struct Glyph {
     char32_t ch = U' ';
     bool wide = false;
-    Attr attr = Attr::normal;
+    Video attr = Video::normal;
     bool operator==(const Glyph&) const = default;
 };
 
@@ -55,49 +51,32 @@ char32_t second_column_of(char32_t box)
     return U' ';
 }
 
-// Private-use codes (the user-defined characters) have no agreed glyph or
-// width, so they show as blanks like codes without a character.
-bool is_private_use(char32_t u) { return u >= 0xE000 && u <= 0xF8FF; }
-
-// A single byte: ASCII and half-width katakana show as themselves; control
-// bytes, lone halves and stray trail bytes show as blanks.
-Glyph single_glyph(const pc::Cell& c)
+// A two-cell character always covers its two columns, whatever width the
+// terminal gives it.
+void pair_glyphs(const Cell& c, bool ambiguous_wide, Glyph* g)
 {
-    const char32_t u = c.half == Half::single ? sjis::to_unicode(c.byte) : 0;
-    return {u != 0 ? u : U' ', false, c.attr};
-}
-
-// A double-byte character always covers its two columns, whatever width the
-// terminal gives its Unicode counterpart.  The pair takes the lead's
-// attribute, since a two-column glyph cannot show two.
-void pair_glyphs(std::uint16_t code, Attr attr, bool ambiguous_wide, Glyph* g)
-{
-    const char32_t u = sjis::to_unicode(code);
-    if (u == 0 || is_private_use(u)) {
-        g[0] = g[1] = {U' ', false, attr};
-        return;
-    }
-    const Width w = east_asian_width(u);
+    const Width w = east_asian_width(c.ch);
     if (w == Width::wide || (w == Width::ambiguous && ambiguous_wide)) {
-        g[0] = {u, true, attr};
-        g[1] = {kContinuation, false, attr};
+        g[0] = {c.ch, true, c.video};
+        g[1] = {kContinuation, false, c.video};
         return;
     }
-    g[0] = {u, false, attr};
-    g[1] = {w == Width::ambiguous ? second_column_of(u) : U' ', false, attr};
+    g[0] = {c.ch, false, c.video};
+    g[1] = {w == Width::ambiguous ? second_column_of(c.ch) : U' ', false, c.video};
 }
 
-Row render_row(const pc::TextScreen& screen, int y, bool ambiguous_wide)
+// A pair in the last column has no second column to cover and shows as a
+// blank.
+Row render_row(const Frame& frame, int y, bool ambiguous_wide)
 {
     Row row;
     for (int x = 1; x <= kColumns;) {
-        const pc::Cell& c = screen.at(x, y);
-        if (c.half == Half::lead && x < kColumns && screen.at(x + 1, y).half == Half::trail) {
-            const auto code = static_cast<std::uint16_t>(c.byte << 8 | screen.at(x + 1, y).byte);
-            pair_glyphs(code, c.attr, ambiguous_wide, &row[x - 1]);
+        const Cell& c = frame.at(x, y);
+        if (c.pair && x < kColumns) {
+            pair_glyphs(c, ambiguous_wide, &row[x - 1]);
             x += 2;
         } else {
-            row[x - 1] = single_glyph(c);
+            row[x - 1] = {c.pair ? U' ' : c.ch, false, c.video};
             ++x;
         }
     }
@@ -136,26 +115,26 @@ struct TermOutput::Impl {
     TermStrings s;
     bool ambiguous_wide;
     int rows;
-    std::array<Row, pc::kRows> front{};
+    std::array<Row, kRows> front{};
     bool clear_pending = true;
     // What the terminal is known to be in; empty when it is not known.
-    std::optional<Attr> attr;
+    std::optional<Video> attr;
     std::optional<std::pair<int, int>> cursor;  // 0-based row and column
     std::optional<bool> cursor_visible;
 
     // Switches the video attribute, on `state` and into `out`; reverse video
     // is ended with sgr0, as terminals have no "reverse off" everywhere.
-    void switch_attr(std::optional<Attr>& state, Attr a, std::string& out) const
+    void switch_attr(std::optional<Video>& state, Video a, std::string& out) const
     {
         if (state == a)
             return;
-        if (a == Attr::reverse && !state)
+        if (a == Video::reverse && !state)
             out += s.sgr0;
-        out += a == Attr::reverse ? s.rev : s.sgr0;
+        out += a == Video::reverse ? s.rev : s.sgr0;
         state = a;
     }
 
-    void emit_glyphs(const Row& row, int from, int to, std::optional<Attr>& state,
+    void emit_glyphs(const Row& row, int from, int to, std::optional<Video>& state,
                      std::string& out) const
     {
         for (int x = from; x < to; ++x) {
@@ -163,7 +142,7 @@ struct TermOutput::Impl {
             if (is_continuation(g))
                 continue;
             switch_attr(state, g.attr, out);
-            out += sjis::utf8(g.ch);
+            append_utf8(out, g.ch);
         }
     }
 
@@ -207,7 +186,7 @@ struct TermOutput::Impl {
     bool rewrite_is_cheaper(const Row& row, int r, int gap_from, int gap_to) const
     {
         std::string rewrite, jump = move_bytes(r, gap_to);
-        std::optional<Attr> through_gap = attr, over_gap = attr;
+        std::optional<Video> through_gap = attr, over_gap = attr;
         emit_glyphs(row, gap_from, gap_to, through_gap, rewrite);
         switch_attr(through_gap, row[gap_to].attr, rewrite);
         switch_attr(over_gap, row[gap_to].attr, jump);
@@ -234,23 +213,23 @@ struct TermOutput::Impl {
         // Some terminals clear in the current colours, so normal video goes first.
         out += s.sgr0;
         out += s.clear;
-        attr = Attr::normal;
+        attr = Video::normal;
         cursor.reset();
         for (Row& row : front)
             row.fill(Glyph{});
         clear_pending = false;
     }
 
-    void place_cursor(const pc::TextScreen& screen, std::string& out)
+    void place_cursor(const Frame& frame, std::string& out)
     {
-        if (!screen.cursor_shown()) {
+        if (!frame.cursor_shown) {
             // A hidden cursor's position does not show; it is placed when it appears.
             if (cursor_visible != false)
                 out += s.civis;
             cursor_visible = false;
             return;
         }
-        move_to(std::min(screen.cursor_y(), rows) - 1, screen.cursor_x() - 1, out);
+        move_to(std::min(frame.cursor_y, rows) - 1, frame.cursor_x - 1, out);
         if (cursor_visible != true)
             out += s.cnorm;
         cursor_visible = true;
@@ -267,8 +246,8 @@ namespace {
 
 int checked_rows(int rows)
 {
-    if (rows < 1 || rows > pc::kRows)
-        throw std::invalid_argument("TermOutput: rows must be 1.." + std::to_string(pc::kRows) +
+    if (rows < 1 || rows > kRows)
+        throw std::invalid_argument("TermOutput: rows must be 1.." + std::to_string(kRows) +
                                     ", not " + std::to_string(rows));
     return rows;
 }
@@ -285,16 +264,16 @@ TermOutput::TermOutput(TermStrings strings, bool ambiguous_wide, int rows)
     impl_->rows = checked_rows(rows);
 }
 
-void TermOutput::update(pc::TextScreen& screen, std::string& out)
+void TermOutput::update(const Frame& frame, std::string& out)
 {
     Impl& m = *impl_;
     if (m.clear_pending)
         m.clear_terminal(out);
     for (int r = 0; r < m.rows; ++r)
-        m.draw_row(render_row(screen, r + 1, m.ambiguous_wide), r, out);
-    for (int n = screen.take_bells(); n > 0; --n)
+        m.draw_row(render_row(frame, r + 1, m.ambiguous_wide), r, out);
+    for (int n = frame.bells; n > 0; --n)
         out += m.s.bel;
-    m.place_cursor(screen, out);
+    m.place_cursor(frame, out);
 }
 
 void TermOutput::invalidate()
@@ -312,7 +291,7 @@ void TermOutput::set_ambiguous_wide(bool wide)
     if (wide == impl_->ambiguous_wide)
         return;
     impl_->ambiguous_wide = wide;
-    impl_->forget_rows(0, pc::kRows);
+    impl_->forget_rows(0, kRows);
 }
 
 // Rows that come into view have not been drawn for a while.
