@@ -32,12 +32,7 @@ host::Hooks machine_hooks(Keyboard keyboard)
 {
     return {
         [](host::Frame& frame) { draw_frame(text_screen(), frame); },
-        [keyboard](const host::Decoded& key) {
-            const auto keys = key_data(keyboard, key);
-            for (const KeyData& k : keys)
-                kb_push(k);
-            return !keys.empty();
-        },
+        [keyboard](const host::Decoded& key) { return push_key(keyboard, key); },
     };
 }
 

@@ -96,4 +96,12 @@ std::vector<KeyData> key_data(Keyboard keyboard, const Decoded& key)
     }
 }
 
+bool push_key(Keyboard keyboard, const Decoded& key)
+{
+    const auto keys = key_data(keyboard, key);
+    for (const KeyData& k : keys)
+        kb_push(k);
+    return !keys.empty();
+}
+
 }  // namespace pc

@@ -17,4 +17,8 @@ namespace pc {
 // cannot hold, and bytes that made no key, give nothing.
 std::vector<KeyData> key_data(Keyboard keyboard, const host::Decoded& key);
 
+// Pushes those keys into the keyboard BIOS, as the host terminal's key hook;
+// says whether there were any.
+bool push_key(Keyboard keyboard, const host::Decoded& key);
+
 }  // namespace pc
