@@ -30,6 +30,18 @@ using Row = std::array<Glyph, kColumns>;
 
 bool is_continuation(const Glyph& g) { return g.ch == kContinuation; }
 
+// A blank in normal video: what an erase leaves on the terminal.
+bool is_blank(const Glyph& g) { return g == Glyph{}; }
+
+// The first column from which the row holds nothing but blanks.
+int blank_tail(const Row& row)
+{
+    int x = kColumns;
+    while (x > 0 && is_blank(row[x - 1]))
+        --x;
+    return x;
+}
+
 // Box characters whose stroke runs on to the right, and the stroke that
 // carries it through the second column when the terminal draws them in one;
 // without it a frame drawn on a narrow terminal would have gaps.
@@ -119,7 +131,8 @@ struct TermOutput::Impl {
     bool clear_pending = true;
     // What the terminal is known to be in; empty when it is not known.
     std::optional<Video> attr;
-    std::optional<std::pair<int, int>> cursor;  // 0-based row and column
+    using Position = std::pair<int, int>;  // 0-based row and column
+    std::optional<Position> cursor;
     std::optional<bool> cursor_visible;
 
     // Switches the video attribute, on `state` and into `out`; reverse video
@@ -146,47 +159,113 @@ struct TermOutput::Impl {
         }
     }
 
-    // The shortest way to an absolute position from where the cursor is:
-    // within its row a column address is enough.
-    std::string move_bytes(int row, int col) const
+    // The shortest way to a position from `from`, where the cursor stands
+    // (empty when that is not known): an absolute address always works;
+    // within the row a column address, a move to the right or a few steps
+    // to the left may be shorter.
+    std::string move_bytes(const std::optional<Position>& from, int row, int col) const
     {
-        std::string full = s.cup(row, col);
-        if (s.hpa && cursor && cursor->first == row) {
-            std::string in_row = s.hpa(col);
-            if (in_row.size() < full.size())
-                return in_row;
+        std::string best = s.cup(row, col);
+        const auto consider = [&best](std::string way) {
+            if (way.size() < best.size())
+                best = std::move(way);
+        };
+        if (from && from->first == row) {
+            if (s.hpa)
+                consider(s.hpa(col));
+            if (s.cuf && col > from->second)
+                consider(s.cuf(col - from->second));
+            const auto back = static_cast<std::size_t>(from->second - col);
+            if (!s.cub1.empty() && col < from->second && back * s.cub1.size() < best.size()) {
+                std::string steps;
+                for (std::size_t i = 0; i < back; ++i)
+                    steps += s.cub1;
+                consider(std::move(steps));
+            }
         }
-        return full;
+        return best;
     }
 
     void move_to(int row, int col, std::string& out)
     {
-        const std::pair<int, int> at{row, col};
+        const Position at{row, col};
         if (cursor == at)
             return;
-        out += move_bytes(row, col);
+        out += move_bytes(cursor, row, col);
         cursor = at;
     }
 
-    // Draws [from, to) of `row` at the terminal's cursor.  After the last
-    // column the terminal's cursor waits to wrap, a state terminals handle
+    // Writes the glyphs of [from, to) at the cursor.  After the last column
+    // the terminal's cursor waits to wrap, a state terminals handle
     // differently, so its position counts as unknown.
-    void draw(const Row& row, int r, int from, int to, std::string& out)
+    void write(const Row& row, int r, int from, int to, std::string& out)
     {
         emit_glyphs(row, from, to, attr, out);
         if (to < kColumns)
-            cursor = std::pair{r, to};
+            cursor = Position{r, to};
         else
             cursor.reset();
     }
 
+    // The blanks [b, e) of a run that ends at `to`, the cursor standing at b,
+    // in the fewest bytes.  Erased cells take the terminal's current video
+    // on some terminals, so normal video goes first.  Erasing to the end of
+    // the row serves when nothing but blanks follow in the row (`tail` is
+    // where they begin), and takes any later runs of the row with it: then
+    // the row is done and the answer is true.  Otherwise the blanks are
+    // erased for their own length, with a move past them when the run goes
+    // on, or written.
+    bool blank_out(const Row& row, int r, int b, int e, int to, int tail, bool more_runs, std::string& out)
+    {
+        const auto n = static_cast<std::size_t>(e - b);
+        if (b >= tail && !s.el.empty() && (more_runs || s.el.size() < n)) {
+            switch_attr(attr, Video::normal, out);
+            out += s.el;
+            return true;
+        }
+        const std::string erase = s.ech && n > 1 ? s.ech(static_cast<int>(n)) : std::string();
+        const std::string skip = e < to ? move_bytes(Position{r, b}, r, e) : std::string();
+        if (erase.empty() || erase.size() + skip.size() >= n) {
+            write(row, r, b, e, out);
+            return false;
+        }
+        switch_attr(attr, Video::normal, out);
+        out += erase;
+        out += skip;
+        cursor = Position{r, e < to ? e : b};
+        return false;
+    }
+
+    // Draws [from, to) of `row`, the cursor standing at `from`, in stretches
+    // of glyphs and of blanks; says whether the rest of the row is done too.
+    bool draw(const Row& row, int r, int from, int to, int tail, bool more_runs, std::string& out)
+    {
+        for (int x = from; x < to;) {
+            int b = x;
+            while (b < to && !is_blank(row[b]))
+                ++b;
+            write(row, r, x, b, out);
+            if (b == to)
+                break;
+            int e = b;
+            while (e < to && is_blank(row[e]))
+                ++e;
+            if (blank_out(row, r, b, e, to, tail, more_runs, out))
+                return true;
+            x = e;
+        }
+        return false;
+    }
+
     // Between two changed runs: rewriting the unchanged glyphs of the gap
     // can take fewer bytes than a cursor move, counting the attribute switch
-    // that the next run needs either way.
+    // that the next run needs either way.  The run before the gap has left
+    // the terminal in the video of its last cell, the cursor at the gap.
     bool rewrite_is_cheaper(const Row& row, int r, int gap_from, int gap_to) const
     {
-        std::string rewrite, jump = move_bytes(r, gap_to);
-        std::optional<Video> through_gap = attr, over_gap = attr;
+        const std::optional<Video> after_run = row[gap_from - 1].attr;
+        std::string rewrite, jump = move_bytes(Position{r, gap_from}, r, gap_to);
+        std::optional<Video> through_gap = after_run, over_gap = after_run;
         emit_glyphs(row, gap_from, gap_to, through_gap, rewrite);
         switch_attr(through_gap, row[gap_to].attr, rewrite);
         switch_attr(over_gap, row[gap_to].attr, jump);
@@ -197,13 +276,15 @@ struct TermOutput::Impl {
     {
         Row& old = front[r];
         const auto runs = changed_runs(old, next);
+        const int tail = blank_tail(next);
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            int from = runs[i].first;
-            if (i > 0 && rewrite_is_cheaper(next, r, runs[i - 1].second, from))
-                from = runs[i - 1].second;
-            else
-                move_to(r, from, out);
-            draw(next, r, from, runs[i].second, out);
+            const int from = runs[i].first;
+            int to = runs[i].second;
+            while (i + 1 < runs.size() && rewrite_is_cheaper(next, r, to, runs[i + 1].first))
+                to = runs[++i].second;
+            move_to(r, from, out);
+            if (draw(next, r, from, to, tail, i + 1 < runs.size(), out))
+                break;
         }
         old = next;
     }

@@ -2,7 +2,10 @@
 // make the user's terminal show it.
 //
 // It keeps what the terminal shows now (the front) and writes only the cells
-// that differ from the frame, placing every run by absolute position.  A
+// that differ from the frame: each run of them is reached by the shortest
+// move from where the cursor stands (an absolute address wherever the
+// cursor's place is not known), and blanks are erased rather than written
+// where the terminal can do that in fewer bytes.  A
 // two-cell character that the terminal draws in one column is padded to two
 // columns: ruled lines with a continuing stroke (─ as "──", ┌ as "┌─"),
 // everything else with a blank.  Nothing here does I/O: `update` appends to
@@ -25,8 +28,15 @@ namespace host {
 struct TermStrings {
     std::function<std::string(int row, int col)> cup;  // 0-based, as terminfo's cup
     // Optional: a move to a column of the cursor's own row (terminfo's hpa),
-    // often shorter than cup.
+    // often shorter than cup, a move of n columns to the right (cuf) and one
+    // column to the left (cub1).
     std::function<std::string(int col)> hpa;
+    std::function<std::string(int n)> cuf;
+    std::string cub1;
+    // Optional: blanking n cells from the cursor on (ech), and from the
+    // cursor to the end of its row (el); the cursor stays where it is.
+    std::function<std::string(int n)> ech;
+    std::string el;
     std::string clear;   // clear the whole screen
     std::string sgr0;    // normal video
     std::string rev;     // reverse video

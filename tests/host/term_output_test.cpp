@@ -285,3 +285,102 @@ TEST(TermOutputMoves, ColumnAddressWithinARow)
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that can also erase cells and move by steps.
+host::TermStrings erasing_strings()
+{
+    host::TermStrings s = fake_strings();
+    s.cuf = [](int n) { return "{C" + std::to_string(n) + "}"; };
+    s.cub1 = "\b";
+    s.ech = [](int n) { return "{X" + std::to_string(n) + "}"; };
+    s.el = "{K}";
+    return s;
+}
+
+class TermOutputErase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame.cursor_shown = false;
+        update();
+    }
+
+    std::string update()
+    {
+        std::string out;
+        term.update(frame, out);
+        return out;
+    }
+
+    host::Frame frame;
+    host::TermOutput term{erasing_strings(), false};
+};
+
+struct EraseCase {
+    const char* name;
+    std::u32string_view before, after;  // row 1 from column 1; "|" stays in column 20
+    const char* expected;
+};
+
+// Blanks are erased where that takes fewer bytes than writing them, and the
+// cursor then stands where the erase began: the next move counts from there.
+TEST_F(TermOutputErase, ErasesBlanksWhereThatIsShorter)
+{
+    const EraseCase cases[] = {
+        {"blanks at the end of a run", U"abcdefghij", U"x         ", "<1;1>x{X9}"},
+        {"blanks inside a run", U"abcdefghijklmnop", U"a              P", "<1;2>{X14}{C14}P"},
+        {"too few blanks to gain", U"abcdef", U"x    f", "<1;1>x    "},
+        {"far back: an address", U"abcdef", U"Xbcdef", "<1;1>X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame = host::Frame{};
+        frame.cursor_shown = false;
+        put(frame, 1, 1, c.before);
+        put(frame, 20, 1, U"|");
+        term.invalidate();
+        update();
+        put(frame, 1, 1, c.after);
+        EXPECT_EQ(update(), c.expected);
+    }
+}
+
+TEST_F(TermOutputErase, ErasesToTheEndOfARowThatEndsBlank)
+{
+    put(frame, 1, 2, U"abcdefgh");
+    put(frame, 30, 2, U"xyz");
+    update();
+    // Both changed runs lie in the row's blank end: one erase takes both.
+    put(frame, 1, 2, U"ab      ");
+    put(frame, 30, 2, U"   ");
+    EXPECT_EQ(update(), "<2;3>{K}");
+}
+
+TEST_F(TermOutputErase, ErasesInNormalVideo)
+{
+    put(frame, 1, 3, U"abcdefghij");
+    update();
+    put(frame, 1, 3, U"XY", Video::reverse);
+    put(frame, 3, 3, U"        ");
+    put(frame, 20, 3, U"|");
+    EXPECT_EQ(update(), "<3;1>{R}XY{N}{X8}{C17}|");
+}
+
+TEST_F(TermOutputErase, StepsBackInsteadOfAddressing)
+{
+    put(frame, 1, 4, U"abcd");
+    update();  // the cursor waits after "d"
+    put(frame, 2, 4, U"B");
+    EXPECT_EQ(update(), "\b\b\bB");
+    put(frame, 1, 4, U"A");
+    EXPECT_EQ(update(), "\b\bA");
+    // Further back an address is shorter.
+    put(frame, 9, 4, U"i");
+    update();
+    put(frame, 1, 4, U"a");
+    EXPECT_EQ(update(), "<4;1>a");
+}
+
+}  // namespace
