@@ -5,11 +5,11 @@
 // that differ from the frame: each run of them is reached by the shortest
 // move from where the cursor stands (an absolute address wherever the
 // cursor's place is not known), and blanks are erased rather than written
-// where the terminal can do that in fewer bytes.  A
-// two-cell character that the terminal draws in one column is padded to two
-// columns: ruled lines with a continuing stroke (─ as "──", ┌ as "┌─"),
-// everything else with a blank.  Nothing here does I/O: `update` appends to
-// a string that the caller writes in one go.
+// where the terminal can do that in fewer bytes.  A two-cell character that
+// the terminal draws in one column is padded to two columns: ruled lines
+// with a continuing stroke (─ as "──", ┌ as "┌─"), everything else with a
+// blank.  Nothing here does I/O: `update` appends to a string that the
+// caller writes in one go.
 //
 // Between updates the terminal stays in the video attribute and at the
 // cursor position the last update left; whoever writes anything else to the
