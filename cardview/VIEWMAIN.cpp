@@ -62,6 +62,7 @@ void viewmain()
     for (char* number : {aaa, OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
         std::strcpy(number, "0000001");
     read_card_data();
+    tell_if_read_only();
     current_mode = MODE_STANDARD;
     for (;;) {
         disp_screen(current_mode);
