@@ -36,10 +36,12 @@ inline bool make_read_only(const std::string& dir, const std::string& path, std:
     return true;
 }
 
+// Detached at once, even while a program that the test started still has
+// its current directory there.
 inline void unmount_read_only(const std::string& dir)
 {
     if (geteuid() == 0)
-        umount(std::filesystem::absolute(dir).c_str());
+        umount2(std::filesystem::absolute(dir).c_str(), MNT_DETACH);
 }
 
 // The card file `path` in `dir` read-only for the life of the object: made
