@@ -49,6 +49,15 @@ int store_failed(int fd)
     return 0;
 }
 
+// A store on a card file that may be read but not written: nothing is
+// written and CARD keeps the card as edited.  It is no write error, so
+// nothing waits for standard error at the end.
+int store_refused_read_only()
+{
+    MSG_CODE = MSG_STORE_READ_ONLY;
+    return 0;
+}
+
 bool seek_place(int fd, std::int64_t number)
 {
     const std::int64_t offset = record_offset(number);
@@ -186,16 +195,19 @@ int read_card_data()
 }
 
 // The check runs under the store's lock, on the highest card of the file as
-// it is then.  Without a card file there is nothing to measure beyond what
-// the program knows: the check then decides first, so that a refused card
-// leaves no new, empty file behind, nor a write error in place of its
-// refusal.
+// it is then.  Without a card file, or on one that may not be written, there
+// is nothing to measure beyond what the program knows: the check then
+// decides first, so that a refused card leaves no new, empty file behind,
+// nor another message in place of its refusal.
 int write_card_data()
 {
     int fd = dos::open_rw(file_name);
     if (fd < 0) {
+        const int err = errno;
         if (chk_input_data() != 0)
             return 1;
+        if (read_only_refusal(file_name, err))
+            return store_refused_read_only();
         fd = open_card_file(file_name);
     }
     if (fd < 0)
@@ -254,3 +266,9 @@ int init_max()
 }
 
 int open_card_file_or_exit() { return open_or_report(); }
+
+void tell_if_read_only()
+{
+    if (card_file_is_read_only(file_name))
+        MSG_CODE = MSG_READ_ONLY;
+}

@@ -27,18 +27,50 @@ int open_card_file(const char* file_name)
     return dos::open_rw(file_name);
 }
 
+namespace {
+
+// The errors of an open for writing that refuse the writing only: no
+// permission to write, a file made immutable, a read-only mount.
+bool refuses_writing(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+}  // namespace
+
 // A card file that can no longer be written is still read: only the stores
 // fail, each with its message, while every card stays on view.
 int open_card_file_to_read(const char* file_name)
 {
     const int fd = open_card_file(file_name);
-    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS))
+    if (fd >= 0 || !refuses_writing(errno))
         return fd;
     const int err = errno;
     const int read_only = dos::open_read(file_name);
     if (read_only < 0)
         errno = err;
     return read_only;
+}
+
+// The file is opened for reading to see that it can be; errno stays that
+// of the open that failed, whose reason a write error would tell.
+bool read_only_refusal(const char* file_name, int err)
+{
+    bool readable = false;
+    if (refuses_writing(err)) {
+        const int fd = dos::open_read(file_name);
+        readable = fd >= 0;
+        if (readable)
+            dos::close(fd);
+    }
+    errno = err;
+    return readable;
+}
+
+bool card_file_is_read_only(const char* file_name)
+{
+    const int fd = dos::open_rw(file_name);
+    if (fd < 0)
+        return read_only_refusal(file_name, errno);
+    dos::close(fd);
+    return false;
 }
 
 // The system's own words, except where they would mislead: a FIFO or a

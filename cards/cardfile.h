@@ -37,6 +37,19 @@ int open_card_file(const char* file_name);
 // only, so that the cards can still be shown.  -1 with errno as there.
 int open_card_file_to_read(const char* file_name);
 
+// A card file that may be read but not written: a read-only mount, a file
+// without write permission for this user, an immutable file.  Its cards are
+// shown as ever, and a store writes nothing and says the file is read-only,
+// which is no write error.
+//
+// True when an open for writing failed with errno `err` because the card
+// file may not be written while it can still be read.  errno is left as
+// `err`.
+bool read_only_refusal(const char* file_name, int err);
+// True when the card file can be opened for reading but not for writing;
+// false for a writable file and for one that cannot be opened at all.
+bool card_file_is_read_only(const char* file_name);
+
 // Why the card file could not be opened or written, from the errno of the
 // failed call, for the user once the terminal is restored.
 std::string open_failure_reason(int err);

@@ -16,6 +16,8 @@ enum : int {
     MSG_NOT_REGISTERED = 4,
     MSG_NUMBER_TOO_LARGE = 5,
     MSG_NOTHING_MORE_FOUND = 6,
+    MSG_READ_ONLY = 7,        // the card file chosen can be read but not written
+    MSG_STORE_READ_ONLY = 8,  // a store on such a file wrote nothing
     MSG_NUMBER_ERROR = 10,
     MSG_FOUND = 12,
 };

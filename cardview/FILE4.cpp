@@ -34,6 +34,15 @@ int store_failed(int fd)
     return 0;
 }
 
+// A store on a card file that may be read but not written: nothing is
+// written and CARD keeps the card as edited.  It is no write error, so
+// nothing waits for standard error at the end.
+int store_refused_read_only()
+{
+    set_msg(MSG_STORE_READ_ONLY);
+    return 0;
+}
+
 }  // namespace
 
 // The record's offset is computed in 64 bits from the full number, so that
@@ -77,7 +86,7 @@ int write_card_data()
         return 1;
     const int fd = open_card_file(file_name);
     if (fd < 0)
-        return store_failed(-1);
+        return read_only_refusal(file_name, errno) ? store_refused_read_only() : store_failed(-1);
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
@@ -88,4 +97,10 @@ int write_card_data()
     if (dos::close(fd) != 0)
         return store_failed(-1);
     return 0;
+}
+
+void tell_if_read_only()
+{
+    if (card_file_is_read_only(file_name))
+        set_msg(MSG_READ_ONLY);
 }

@@ -60,6 +60,7 @@ void viewmain()
     set_screen_mode(1);
     start_on_first_card();
     read_card_data();
+    tell_if_read_only();
     current_mode = MODE_STANDARD;
     for (;;) {
         disp_screen(current_mode);

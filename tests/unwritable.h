@@ -1,17 +1,14 @@
 // Ways a card file stops taking stores while a program runs, for the tests
 // of both card stores.  Each bites root as well, who writes any file
-// whatever its mode: a file replaced by a directory, a file removed together
-// with its directory, and a file on a mount made read-only (for a user
-// without root, a file made read-only).
+// whatever its mode: a file replaced by a directory and a file removed
+// together with its directory, whose stores are write errors, and a file on
+// a mount made read-only (for a user without root, a file made read-only),
+// whose stores are refused as stores on a read-only card file.
 #pragma once
 
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +18,7 @@
 #include "child.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
+#include "read_only.h"
 
 struct Unwritable {
     const char* name;
@@ -29,8 +27,8 @@ struct Unwritable {
     bool (*make)(const std::string& dir, const std::string& path, std::string* why);
     // Undoes what make did that would outlive the test (a mount).
     void (*undo)(const std::string& dir);
-    bool still_readable;  // the cards can still be read
-    const char* reason;   // told on standard error; nullptr where it varies
+    bool read_only;      // the cards can still be read; a store is no write error
+    const char* reason;  // of the write error, told on standard error
 };
 
 inline bool replace_by_directory(const std::string&, const std::string& path, std::string*)
@@ -46,35 +44,12 @@ inline bool remove_with_directory(const std::string& dir, const std::string&, st
     return true;
 }
 
-// Root: the directory bound onto itself and the binding made read-only.
-inline bool make_read_only(const std::string& dir, const std::string& path, std::string* why)
-{
-    if (geteuid() != 0)
-        return chmod(path.c_str(), 0444) == 0;
-    const std::string at = std::filesystem::absolute(dir);
-    if (mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        *why = std::string("cannot bind-mount a directory: ") + std::strerror(errno);
-        return false;
-    }
-    if (mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-        *why = std::string("cannot make a mount read-only: ") + std::strerror(errno);
-        umount(at.c_str());
-        return false;
-    }
-    return true;
-}
-
 inline void leave_alone(const std::string&) {}
-inline void unmount_read_only(const std::string& dir)
-{
-    if (geteuid() == 0)
-        umount(std::filesystem::absolute(dir).c_str());
-}
 
 inline const Unwritable kUnwritable[] = {
     {"replaced by a directory", replace_by_directory, leave_alone, false, "Is a directory"},
     {"removed with its directory", remove_with_directory, leave_alone, false, "No such file or directory"},
-    {"made read-only", make_read_only, unmount_read_only, true, nullptr},
+    {"made read-only", make_read_only, unmount_read_only, true, ""},
 };
 
 // What the program would print on standard error if it ended now: the end
@@ -90,12 +65,14 @@ inline std::string farewell_now()
 // Tries a store on the card file `dir`/`file` once for each way it can
 // become unwritable: `start` puts the deck there and readies the program
 // before the file changes, `store` stores an edited card and checks what it
-// did, and `still_read` checks a read where the file can still be read.
-// Afterwards the reason of the failure must wait for standard error.
-// Returns the ways this machine could not try, with why.
+// did, told whether the file is read-only, and `still_read` checks a read
+// where the file can still be read.  Afterwards the reason of a write error
+// must wait for standard error; a store refused on a read-only file leaves
+// nothing there.  Returns the ways this machine could not try, with why.
 inline std::string try_unwritable_stores(const std::string& dir, const std::string& file,
                                          const std::function<void(const std::string& path)>& start,
-                                         const std::function<void()>& store, const std::function<void()>& still_read)
+                                         const std::function<void(bool read_only)>& store,
+                                         const std::function<void()>& still_read)
 {
     const std::string path = dir + "/" + file;
     std::string skipped;
@@ -110,15 +87,14 @@ inline std::string try_unwritable_stores(const std::string& dir, const std::stri
             std::filesystem::remove_all(dir);
             continue;
         }
-        store();
+        store(way.read_only);
         const std::string told = farewell_now();
-        const std::string prefix = sjis::to_utf8("書き込みエラー (" + path + ") : ");
-        if (way.reason != nullptr)
-            EXPECT_EQ(told, prefix + way.reason + "\n");
-        else
-            EXPECT_TRUE(told.rfind(prefix, 0) == 0 && told.size() > prefix.size() + 1) << told;
-        if (way.still_readable)
+        if (way.read_only) {
+            EXPECT_EQ(told, "");
             still_read();
+        } else {
+            EXPECT_EQ(told, sjis::to_utf8("書き込みエラー (" + path + ") : ") + way.reason + "\n");
+        }
         way.undo(dir);
         chmod(path.c_str(), 0644);
         std::filesystem::remove_all(dir);

@@ -293,10 +293,12 @@ TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
     }
 }
 
-// A store on a card file that became unwritable is a write error in msg;
-// the edited card stays, the program goes on, and the reason waits for
-// standard error at the end.  A file that can still be read is read.
-TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
+// A store on a card file that became unwritable is a write error in msg, or
+// on a file that can still be read the refusal of a store on a read-only
+// file; the edited card stays, the program goes on, and the reason of a
+// write error waits for standard error at the end.  A file that can still
+// be read is read.
+TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsRefused)
 {
     const c_data edited = titled_card(2, "edited");
     const std::string skipped = try_unwritable_stores(
@@ -305,11 +307,11 @@ TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
             write_file(path, deck_bytes(deck_of(3)));
             std::snprintf(file_name, sizeof file_name, "%s", path.c_str());
         },
-        [&] {
+        [&](bool read_only) {
             *CARD = edited;
             msg[0] = '\0';
             EXPECT_EQ(write_card_data(), 0);
-            EXPECT_STREQ(msg, "書き込みエラーです。");
+            EXPECT_STREQ(msg, read_only ? "読み出し専用で記憶できません。" : "書き込みエラーです。");
             EXPECT_EQ(current_card(), record_bytes(edited));
         },
         [] {
@@ -320,6 +322,60 @@ TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
         });
     if (!skipped.empty())
         GTEST_SKIP() << "not tried: " << skipped;
+}
+
+// --- A read-only card file -------------------------------------------------
+
+// Each store that the check lets through is refused before anything is
+// opened for writing: the file keeps every byte, the card stays as edited,
+// msg says why and no write error waits for the end.  A card that the check
+// refuses gets the check's message, as on any card file.
+TEST_F(ViewStore, AStoreOnAReadOnlyCardFileWritesNothingAndSaysSo)
+{
+    const struct {
+        const char* name;
+        c_data card;
+        int result;
+        const char* msg;
+    } cases[] = {
+        {"a card in place", titled_card(2, "edited"), 0, "読み出し専用で記憶できません。"},
+        {"beyond the end", titled_card(7, "far"), 0, "読み出し専用で記憶できません。"},
+        {"beyond the last place", titled_card(9999999, "farthest"), 0, "読み出し専用で記憶できません。"},
+        {"refused by the check", titled_card(0, "zero"), 1, "入力番号のエラーですね。"},
+    };
+    std::filesystem::create_directory("ro");
+    write_file("ro/norvask.kun", deck_bytes(deck_of(3)));
+    std::strcpy(file_name, "ro/norvask.kun");
+    ReadOnlyCardFile read_only("ro", "ro/norvask.kun");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::leave_message("");
+        *CARD = c.card;
+        EXPECT_EQ(write_card_data(), c.result);
+        EXPECT_STREQ(msg, c.msg);
+        EXPECT_EQ(current_card(), record_bytes(c.card));
+        EXPECT_EQ(file_bytes("ro/norvask.kun"), deck_bytes(deck_of(3)));
+        EXPECT_EQ(farewell_now(), "");
+    }
+}
+
+// At the start the message tells of a card file that can be read but not
+// written, and of no other.
+TEST_F(ViewStore, TheStartTellsOfAReadOnlyCardFileOnly)
+{
+    std::filesystem::create_directory("ro");
+    write_file("ro/norvask.kun", deck_bytes(deck_of(3)));
+    std::strcpy(file_name, "ro/norvask.kun");
+    std::strcpy(msg, "kept");
+    tell_if_read_only();
+    EXPECT_STREQ(msg, "kept");
+    ReadOnlyCardFile read_only("ro", "ro/norvask.kun");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    tell_if_read_only();
+    EXPECT_STREQ(msg, "読み出し専用です。");
 }
 
 }  // namespace

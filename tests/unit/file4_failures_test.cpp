@@ -21,6 +21,7 @@
 
 #include "cards/FILE4.h"
 #include "cards/cardfile.h"
+#include "cards/msgcode.h"
 #include "cards_fixture.h"
 #include "child.h"
 #include "platform/sjis.h"
@@ -412,10 +413,12 @@ namespace {
 
 // --- A card file that became unwritable during the run ----------------------
 
-// The store is a write error on the message row, the edited card stays in
-// CARD, the program goes on, and the reason waits for standard error at the
-// end.  A card file that can still be read shows its cards as before.
-TEST_F(StoreFailures, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
+// The store is a write error on the message row, or on a card file that can
+// still be read the refusal of a store on a read-only file; the edited card
+// stays in CARD, the program goes on, and the reason of a write error waits
+// for standard error at the end.  A card file that can still be read shows
+// its cards as before.
+TEST_F(StoreFailures, AStoreOnACardFileThatBecameUnwritableIsRefused)
 {
     const c_data edited = titled_card(2, "edited");
     const std::string skipped = try_unwritable_stores(
@@ -425,10 +428,10 @@ TEST_F(StoreFailures, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
             use_card_file(path.c_str());
             init_max();
         },
-        [&] {
+        [&](bool read_only) {
             *CARD = edited;
             EXPECT_EQ(write_card_data(), 0);
-            EXPECT_EQ(MSG_CODE, 2);
+            EXPECT_EQ(MSG_CODE, read_only ? MSG_STORE_READ_ONLY : MSG_WRITE_ERROR);
             EXPECT_EQ(record_bytes(*CARD), record_bytes(edited));
             EXPECT_EQ(MAX_CARD_NO, 3);
         },
