@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iterator>
+#include <unordered_map>
 
 #include "platform/dos.h"
 #include "platform/sjis.h"
@@ -10,35 +12,6 @@
 
 namespace deck {
 namespace {
-
-constexpr std::size_t kNone = std::string_view::npos;
-
-// The offset of the first byte that starts no Shift-JIS character, or kNone.
-// Most bytes of a deck are blanks and ASCII, so a text of printable ASCII
-// alone is passed in one branchless sweep before any lookup.
-std::size_t first_bad_byte(std::string_view text)
-{
-    unsigned outside = 0;
-    for (const char c : text)
-        outside |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x20) > 0x5E;
-    if (outside == 0)
-        return kNone;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        if (b >= 0x20 && b <= 0x7E)
-            continue;
-        if (sjis::is_lead_byte(b)) {
-            if (i + 1 == text.size() || !sjis::is_trail_byte(static_cast<std::uint8_t>(text[i + 1])) ||
-                sjis::to_unicode(static_cast<std::uint16_t>(b << 8 | static_cast<std::uint8_t>(text[i + 1]))) == 0)
-                return i;
-            ++i;
-            continue;
-        }
-        if (b < 0xA1 || b > 0xDF || sjis::to_unicode(b) == 0)
-            return i;
-    }
-    return kNone;
-}
 
 std::string hex_bytes(std::string_view bytes)
 {
@@ -104,47 +77,66 @@ private:
 
     void check_fields(long n)
     {
-        for (const card_field& f : CARD_FIELDS) {
-            if (!deck_.terminated(n, f))
+        const std::uint32_t unterminated = deck_.unterminated_fields(n);
+        const std::uint32_t misencoded = deck_.misencoded_fields(n);
+        if ((unterminated | misencoded) == 0)
+            return;
+        for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
+            const card_field& f = CARD_FIELDS[i];
+            if (unterminated >> i & 1)
                 add(n, "unterminated", std::string(f.name) + " has no NUL within its " +
                                            std::to_string(f.width) + " bytes");
-            const std::string_view text = deck_.text(n, f);
-            if (const std::size_t at = first_bad_byte(text); at != kNone)
+            if (misencoded >> i & 1) {
+                const std::string_view text = deck_.text(n, f);
+                const std::size_t at = first_bad_byte(text);
                 add(n, "encoding", std::string(f.name) + " is not Shift-JIS from byte " +
-                                       std::to_string(at) + " (" +
-                                       hex_bytes(text.substr(at, 2)) + ")");
+                                       std::to_string(at) + " (" + hex_bytes(text.substr(at, 2)) + ")");
+            }
         }
     }
 
+    // The texts of a finding are made only when there is one: a deck of a
+    // million cards has five million choices to pass.
     void check_link(long n, int k)
     {
+        const bool dangling = !deck_.target(n, k);
+        const bool missing =
+            deck_.names_document(n, k) && !document_exists(trimmed(deck_.text(n, doc_name_field(k))));
+        if (!dangling && !missing)
+            return;
         const std::string_view next = deck_.text(n, next_card_field(k));
         const std::string target = shown(next);
         const std::string choice = "choice " + std::to_string(k);
-        if (!deck_.target(n, k)) {
+        if (dangling) {
             const auto to = seven_digit_number(next);
             const char* why = !to                               ? "not a card number"
                               : deck_.place(*to) == Place::blank ? "a blank card"
                                                                  : "no card is stored there";
             add(n, "dangling", choice + " -> " + target + ": " + why, k, target);
         }
-        const std::string_view doc = trimmed(deck_.text(n, doc_name_field(k)));
-        if (!doc.empty() && !document_exists(doc))
-            add(n, "document", choice + ": " + shown(doc) + " is not in " + documents_, k, target);
+        if (missing)
+            add(n, "document", choice + ": " + shown(trimmed(deck_.text(n, doc_name_field(k)))) +
+                                   " is not in " + documents_, k, target);
     }
 
-    bool document_exists(std::string_view doc) const
+    // Each name is looked up once, however many cards name it.
+    bool document_exists(std::string_view doc)
     {
-        const std::string name = dos::host_name(std::string(doc).c_str());
-        const std::string path = !name.empty() && name.front() == '/' ? name : documents_ + "/" + name;
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        const auto [it, fresh] = documents_seen_.try_emplace(std::string(doc), false);
+        if (fresh) {
+            const std::string name = dos::host_name(it->first.c_str());
+            const std::string path = !name.empty() && name.front() == '/' ? name : documents_ + "/" + name;
+            struct stat st {};
+            it->second = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        }
+        return it->second;
     }
 
     const CardFile& deck_;
     std::string documents_;
     std::vector<bool> reached_;
     std::vector<Finding> findings_;
+    std::unordered_map<std::string, bool> documents_seen_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/deck.h"
 #include "tools/deck_check.h"
 #include "tools/deck_read.h"
 #include "tools_support.h"
@@ -197,6 +198,54 @@ TEST(CheckCommand, ExitStatusSummaryAndJson)
               R"({"card":2,"kind":"document","detail":"choice 2: nothing.txt is not in /nonexistent","choice":2,"target":"0000008"})" "\n"
               R"({"card":3,"kind":"unreachable","detail":"\"say \"hi\" \\ ～ end\" cannot be reached from card 0000001"})" "\n"
               R"({"card":4,"kind":"tail","detail":"the file ends 5 bytes into this record, short of its 660"})" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A deck large enough to be read in stretches on several threads and in
+// many reads: each card leads on to the next two, so that a stretch read
+// wrongly or left out would show as cards that nothing reaches.  The file
+// read from disk and the same bytes in memory must give the same findings.
+TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
+{
+    constexpr long kCards = 70'001;
+    std::string file;
+    file.reserve(kCards * CARD_SIZE);
+    for (long n = 1; n <= kCards; ++n) {
+        deck::Record r = deck::blank_record(n);
+        std::string record(r.data(), r.size());
+        set_field(record, 1, kTitle, "card " + std::to_string(n));
+        for (int k = 1; k <= 2; ++k) {
+            set_field(record, 1, next_card_field(k), deck::number_text(std::min(kCards, n + k)));
+            set_field(record, 1, text_line_field(k, 1), "on");
+        }
+        file += record;
+    }
+    set_field(file, 33'333, kTitle, "\xFF");
+    set_field(file, 50'000, kNumber, "5OOOO");
+    set_field(file, 70'001, text_line_field(3, 2), std::string(42, 'x'));
+    set_field(file, 70'001, next_card_field(3), "0099999");
+
+    tools_test::TempDir dir;
+    tools_test::write_file(dir / "large.kun", file);
+    std::string error;
+    const auto on_disk = deck::CardFile::open(dir / "large.kun", error);
+    ASSERT_TRUE(on_disk) << error;
+    std::vector<std::string> lines;
+    for (const deck::Finding& f : deck::check(*on_disk, dir.path().string()))
+        lines.push_back(deck::finding_line(f));
+
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "card 0033333: encoding: TITLE is not Shift-JIS from byte 0 (\\xFF)",
+                         "card 0049998: dangling: choice 2 -> 0050000: no card is stored there",
+                         "card 0049999: dangling: choice 1 -> 0050000: no card is stored there",
+                         "card 0050000: damaged: the number 5OOOO is not seven digits",
+                         "card 0070001: dangling: choice 3 -> 0099999: no card is stored there",
+                     }));
+    EXPECT_EQ(lines, lines_of(file, dir.path().string()));
+    EXPECT_EQ(on_disk->stored_count(), kCards - 1);
 }
 
 }  // namespace
