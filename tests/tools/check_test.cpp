@@ -191,6 +191,15 @@ TEST(CheckCommand, ExitStatusSummaryAndJson)
               "card 0000004: tail: the file ends 5 bytes into this record, short of its 660\n"
               "3 cards, 4 findings\n");
 
+    // A file that cannot be read, and a call that names no file, are 2.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check", dir / "absent.kun"}, {"--check", dir.path().string()},
+          {"--check"}, {"--check", dir / "clean.kun", "--documents"}, {"--check", dir / "clean.kun", "--svg", "x"}}) {
+        const tools_test::Run unreadable = tools_test::mkdeck(args);
+        EXPECT_EQ(unreadable.status, 2) << args.back() << ": " << unreadable.err;
+        EXPECT_EQ(unreadable.out, "");
+    }
+
     const tools_test::Run json = tools_test::mkdeck({"--check", "--json", dir / "odd.kun", "--documents", "/nonexistent"});
     EXPECT_EQ(json.status, 1) << json.err;
     EXPECT_EQ(json.out,
