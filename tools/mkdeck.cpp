@@ -7,19 +7,13 @@
 
 #include "tools/deck.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,14 +51,11 @@ std::string read_all(const std::string& path)
 {
     if (path == "-")
         return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        fail("cannot read " + path + ": " + std::strerror(errno));
-    return text.str();
+    std::string error;
+    std::optional<std::string> bytes = deck::read_file(path, error);
+    if (!bytes)
+        fail(error);
+    return std::move(*bytes);
 }
 
 void write_atomically(const std::string& path, const std::string& bytes)
