@@ -29,8 +29,9 @@ enum class Place : std::uint8_t {
 
 class CardFile {
 public:
-    // Reads the whole file (mapped, not copied, when it is a regular file).
-    // nullptr with `error` set when it cannot be read.
+    // Reads the whole file once; a regular file stays mapped for the records
+    // looked at again, anything else (a pipe) is read into memory.  nullptr
+    // with `error` set when it cannot be read.
     static std::unique_ptr<CardFile> open(const std::string& path, std::string& error);
     // A card file held in memory, for the tests.
     static std::unique_ptr<CardFile> from_bytes(std::string bytes);
