@@ -191,6 +191,12 @@ TEST(CheckCommand, ExitStatusSummaryAndJson)
               "card 0000004: tail: the file ends 5 bytes into this record, short of its 660\n"
               "3 cards, 4 findings\n");
 
+    // A deck that comes through a pipe cannot be mapped and is read all the same.
+    const tools_test::Run piped = tools_test::run(
+        {"sh", "-c", "cat \"$1\" | \"$0\" --check /dev/stdin", MKDECK_BINARY, dir / "odd.kun"});
+    EXPECT_EQ(piped.status, 1) << piped.err;
+    EXPECT_EQ(piped.out.substr(piped.out.rfind("3 cards")), "3 cards, 4 findings\n") << piped.out;
+
     // A file that cannot be read, and a call that names no file, are 2.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--check", dir / "absent.kun"}, {"--check", dir.path().string()},
