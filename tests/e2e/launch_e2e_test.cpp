@@ -226,6 +226,22 @@ TEST_F(LaunchE2E, AStopSentWhileAProgramRunsStopsBoth)
     wait_for_card();
 }
 
+// The DOS prompt's shell ignores a stop, as interactive shells do: it is
+// stopped all the same, and both go on after fg.
+TEST_F(LaunchE2E, AStopSentWhileTheDosPromptRunsStopsBoth)
+{
+    to_card_one_under_a_shell();
+    tmux_->type("X");
+    tmux_->wait_for("the shell's prompt", [](const Screen& s) { return !s.contains("LAST NO"); });
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    expect_stopped_and_continue();
+    tmux_->type("pwd > where.txt; exit\n");
+    wait_for_card();
+    EXPECT_EQ(file("where.txt"), dir_.string() + "\n");
+}
+
 TEST_F(LaunchE2E, XGivesAShellThatComesBackAtExit)
 {
     to_card_one();
