@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <string>
 
 #include "cards/FILE4.h"
@@ -41,14 +42,21 @@ void return_home()
     set_screen_mode(1);
 }
 
+bool blank(const char* text) { return text[std::strspn(text, " ")] == '\0'; }
+
 // The document line.  The type command reads its name itself, so the name
 // stands as it is; an editor is started by the shell, which gets the name
 // as one quoted argument: bytes from the card file never reach a shell
-// unquoted.
+// unquoted.  A blank name (the blank card holds eleven blanks) is no
+// argument at all, as the command interpreter's own splitting would have
+// made it: the editor starts without a file rather than with one named
+// with blanks.
 std::string document_line(const char* doc)
 {
     if (no_editor())
         return std::string("type ") + doc + " | more";
+    if (blank(doc))
+        return editer_name;
     return std::string(editer_name) + " " + pc::shell_quoted(doc);
 }
 

@@ -481,8 +481,23 @@ void hold_keys()
     // needs ours, taken from the modes saved at start.
     const termios raw = raw_modes(s.saved);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-    s.pending.clear();
+    // Bytes read before the terminal was lent stay: they are keys typed
+    // ahead, and the key wait is the next reader.
     s.keys_while_lent = true;
+}
+
+void stop_while_lent()
+{
+    State& s = state();
+    if (!s.open)
+        return;
+    termios lent{};
+    const bool known = ::tcgetattr(STDIN_FILENO, &lent) == 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+    stop_now();
+    take_continued();
+    if (known)
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &lent);
 }
 
 }  // namespace host

@@ -53,5 +53,11 @@ void lend(const std::string& utf8_text);
 // with the program's output still on the screen.  Nothing is drawn until
 // resume().
 void hold_keys();
+// While the terminal is lent and the launched program has stopped (or this
+// process was asked to stop while it ran): stops this process as a stop
+// from outside does, with the terminal in the modes it had at start for
+// the shell that takes it, and returns once continued, with the modes of
+// the moment of the stop back.
+void stop_while_lent();
 
 }  // namespace host

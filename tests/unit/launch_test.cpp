@@ -94,8 +94,9 @@ TEST_F(Launch, OnlyTheDocumentAndTheCommandWaitForAKey)
 }
 
 // A document name from the card reaches the editor's shell as one quoted
-// word, whatever it holds; the blank name of a blank card too.
-TEST_F(Launch, DocumentNamesReachTheEditorQuoted)
+// word, whatever it holds; a blank name, as a blank card has it, is no
+// argument at all.
+TEST_F(Launch, DocumentNamesReachTheEditorQuotedAndABlankNameNotAtAll)
 {
     std::snprintf(editer_name, sizeof editer_name, "%s", "vi");
     const struct {
@@ -105,7 +106,9 @@ TEST_F(Launch, DocumentNamesReachTheEditorQuoted)
         {"a;rm -rf x", "vi 'a;rm -rf x'"},
         {"$(id)`id`", "vi '$(id)`id`'"},
         {"it's", "vi 'it'\\''s'"},
-        {"           ", "vi '           '"},
+        {"           ", "vi"},
+        {"", "vi"},
+        {" a b ", "vi ' a b '"},
         {"\x83\x5c\x83\x74\x83\x67", "vi '\x83\x5c\x83\x74\x83\x67'"},
     };
     for (const auto& c : cases) {
