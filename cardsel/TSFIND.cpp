@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "cardsel/LOGAHEAD.h"
+#include "cardsel/log_ahead.h"
 #include "console/IW.h"
 #include "platform/command.h"
 #include "platform/condrv.h"
@@ -171,14 +171,14 @@ void return_home()
 
 // Writes the hits of search `n` of `searches`, the file `name`, to the
 // screen and the report, in the order of the file.
-void write_hits(logahead::Searches& searches, int n, const char* name)
+void write_hits(log_ahead::Searches& searches, int n, const char* name)
 {
     Report report;
     const std::string header = header_of(name);
     std::string block;
     const char* error = nullptr;
     try {
-        error = searches.take(n, [&](const logahead::Hit& hit) {
+        error = searches.take(n, [&](const log_ahead::Hit& hit) {
             print_text(hit.echo);
             pc::show_progress();
             block = header;
@@ -227,7 +227,7 @@ namespace {
 // Queues the search of a file of the walk when it is of a text kind and not
 // the report itself: the number of its search, else kNotSearched, or
 // kUnopened when it cannot be opened.
-int start_search(logahead::Searches& searches, const char* name, int* added)
+int start_search(log_ahead::Searches& searches, const char* name, int* added)
 {
     if (!is_log_kind(name) || dos::same_file(name, otfile_name))
         return kNotSearched;
@@ -245,7 +245,7 @@ int find_log_data(char* name)
     const int fd = dos::open_read(name);
     if (fd < 0)
         fail("input file open error !!\n");
-    logahead::Searches searches(log_key_1, log_key_2, 1);
+    log_ahead::Searches searches(log_key_1, log_key_2, 1);
     searches.add(fd);
     write_hits(searches, 0, name);
     return 0;
@@ -264,7 +264,7 @@ int tsfind()
     constexpr unsigned kMostThreads = 32;
     const unsigned threads =
         search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-    logahead::Searches searches(log_key_1, log_key_2, threads);
+    log_ahead::Searches searches(log_key_1, log_key_2, threads);
     // Files are opened a little ahead of their turn, enough to keep every
     // thread busy and no more: each holds a handle and its hits found.
     const std::size_t ahead = 2 * static_cast<std::size_t>(threads);

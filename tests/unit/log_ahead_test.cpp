@@ -1,7 +1,7 @@
 // The searches run ahead of the walk: many files on several threads, each
 // file's hits taken in the walk's order and as the scanner gives them, a
 // file whose hits outrun the walk, and searches dropped untaken.
-#include "cardsel/LOGAHEAD.h"
+#include "cardsel/log_ahead.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
 #include "support.h"
 
 namespace {
@@ -34,11 +34,11 @@ std::string keyed_lines(int n, int every)
 }
 
 // The hits as the scanner gives them over the text at once.
-std::vector<logahead::Hit> hits_of(const std::string& text)
+std::vector<log_ahead::Hit> hits_of(const std::string& text)
 {
-    std::vector<logahead::Hit> hits;
-    logscan::scan(text, "KEY", "$$$$$$$", [&](const logscan::Window& w) {
-        logahead::Hit hit{std::string(w[logscan::kUnderTest]), ""};
+    std::vector<log_ahead::Hit> hits;
+    log_matcher::scan(text, "KEY", "$$$$$$$", [&](const log_matcher::Window& w) {
+        log_ahead::Hit hit{std::string(w[log_matcher::kUnderTest]), ""};
         for (std::string_view e : w)
             hit.entries += e;
         hits.push_back(hit);
@@ -46,7 +46,7 @@ std::vector<logahead::Hit> hits_of(const std::string& text)
     return hits;
 }
 
-bool same(const std::vector<logahead::Hit>& a, const std::vector<logahead::Hit>& b)
+bool same(const std::vector<log_ahead::Hit>& a, const std::vector<log_ahead::Hit>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -63,14 +63,14 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     std::vector<std::string> texts;
     for (int f = 0; f < 24; ++f)
         texts.push_back(f == 3 ? keyed_lines(400000, 1) : keyed_lines(200 + 37 * f, 3 + f % 5));
-    logahead::Searches searches("KEY", "$$$$$$$", 4);
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4);
     for (std::size_t f = 0; f < texts.size(); ++f)
         searches.add(open_log("f" + std::to_string(f) + ".log", texts[f]));
     for (std::size_t f = 0; f < texts.size(); ++f) {
         SCOPED_TRACE(f);
-        std::vector<logahead::Hit> got;
-        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const logahead::Hit& h) { got.push_back(h); }), nullptr);
-        const std::vector<logahead::Hit> expected = hits_of(texts[f]);
+        std::vector<log_ahead::Hit> got;
+        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }), nullptr);
+        const std::vector<log_ahead::Hit> expected = hits_of(texts[f]);
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
     }
@@ -83,11 +83,11 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     const int before = ::open("/dev/null", O_RDONLY);
     ::close(before);
     {
-        logahead::Searches searches("KEY", "$$$$$$$", 2);
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2);
         for (int f = 0; f < 6; ++f)
             searches.add(open_log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)));
         int taken = 0;
-        searches.take(0, [&](const logahead::Hit&) { ++taken; });
+        searches.take(0, [&](const log_ahead::Hit&) { ++taken; });
         EXPECT_GT(taken, 0);
     }
     const int after = ::open("/dev/null", O_RDONLY);
@@ -97,17 +97,17 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
 
 // Searches `fd` as a user who may start no more processes; the exit status
 // says whether it gave the expected hits.
-[[noreturn]] void search_without_threads(int fd, const std::vector<logahead::Hit>& expected)
+[[noreturn]] void search_without_threads(int fd, const std::vector<log_ahead::Hit>& expected)
 {
     const rlimit none{1, 1};
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         std::_Exit(2);
     if (::setrlimit(RLIMIT_NPROC, &none) != 0)
         std::_Exit(3);
-    logahead::Searches searches("KEY", "$$$$$$$", 4);
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4);
     searches.add(fd);
-    std::vector<logahead::Hit> got;
-    const char* error = searches.take(0, [&](const logahead::Hit& h) { got.push_back(h); });
+    std::vector<log_ahead::Hit> got;
+    const char* error = searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
     std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
 }
 
@@ -117,7 +117,7 @@ TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
 {
     const std::string text = keyed_lines(5000, 7);
     const int fd = open_log("f.log", text);
-    const std::vector<logahead::Hit> expected = hits_of(text);
+    const std::vector<log_ahead::Hit> expected = hits_of(text);
     EXPECT_EXIT(search_without_threads(fd, expected), ::testing::ExitedWithCode(0), "");
     ::close(fd);
 }

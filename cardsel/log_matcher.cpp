@@ -1,4 +1,4 @@
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-namespace logscan {
+namespace log_matcher {
 namespace {
 
 const std::string_view kBlank = " ";
@@ -432,4 +432,4 @@ void scan(std::string_view text, std::string_view key1, std::string_view key2, c
         key1, key2, on_hit, chunk);
 }
 
-}  // namespace logscan
+}  // namespace log_matcher

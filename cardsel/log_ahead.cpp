@@ -1,4 +1,4 @@
-#include "cardsel/LOGAHEAD.h"
+#include "cardsel/log_ahead.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
 #include "platform/dos.h"
 #include "platform/filemap.h"
 
-namespace logahead {
+namespace log_ahead {
 namespace {
 
 // A search's hits not yet taken by the walk.  A search that runs far ahead
@@ -74,10 +74,10 @@ const char* search(Job& job, const std::string& k1, const std::string& k2)
         return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
     };
     try {
-        logscan::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read, k1, k2,
-                      [&job](const logscan::Window& window) {
+        log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read, k1, k2,
+                      [&job](const log_matcher::Window& window) {
                           Hit hit;
-                          hit.echo = window[logscan::kUnderTest];
+                          hit.echo = window[log_matcher::kUnderTest];
                           for (std::string_view entry : window)
                               hit.entries += entry;
                           job.put(std::move(hit));
@@ -217,4 +217,4 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
     return error;
 }
 
-}  // namespace logahead
+}  // namespace log_ahead

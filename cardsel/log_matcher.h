@@ -24,7 +24,7 @@
 #include <functional>
 #include <string_view>
 
-namespace logscan {
+namespace log_matcher {
 
 constexpr std::size_t kEntryBytes = 80;
 constexpr int kWindow = 10;
@@ -64,4 +64,4 @@ void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);
 
-}  // namespace logscan
+}  // namespace log_matcher

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace logahead {
+namespace log_ahead {
 
 // A hit of a file: its line for the screen and its ten entries, joined.
 struct Hit {
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace logahead
+}  // namespace log_ahead
