@@ -9,23 +9,29 @@
 
 namespace log_ahead {
 
-// A hit of a file: its line for the screen and its ten entries, joined.
+// A hit of a file: its line for the screen and its block of the report.
 struct Hit {
     std::string echo;
-    std::string entries;
+    std::string block;
 };
+
+// What the walk's thread does now and then while it waits for a search or
+// runs one itself: act on the signals that have arrived (it may end the
+// program, or throw).  The search threads never call it.
+using Pause = std::function<void()>;
 
 class Searches {
 public:
     // `threads` searches at a time; 0: one per core.
-    Searches(std::string key1, std::string key2, unsigned threads = 0);
+    Searches(std::string key1, std::string key2, unsigned threads = 0, Pause pause = {});
     ~Searches();
     Searches(const Searches&) = delete;
     Searches& operator=(const Searches&) = delete;
 
-    // Queues the search of the open file `fd`, which it closes when done;
-    // the searches are numbered from 0 in the order they are added.
-    void add(int fd);
+    // Queues the search of the open file `fd`, named `name` in the blocks
+    // of its hits, which it closes when done; the searches are numbered from
+    // 0 in the order they are added.
+    void add(int fd, std::string name);
 
     // Hands the hits of search `n` to on_hit, in the order of the file, as
     // they come; then the fatal error that ended it (the matcher's message),

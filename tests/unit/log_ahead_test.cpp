@@ -1,6 +1,7 @@
 // The searches run ahead of the walk: many files on several threads, each
 // file's hits taken in the walk's order and as the scanner gives them, a
-// file whose hits outrun the walk, and searches dropped untaken.
+// file whose hits outrun the walk, searches dropped untaken, and the walk's
+// pauses while a huge file is searched.
 #include "cardsel/log_ahead.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cardsel/log_matcher.h"
+#include "cardsel/log_report.h"
 #include "support.h"
 
 namespace {
@@ -33,15 +35,13 @@ std::string keyed_lines(int n, int every)
     return text;
 }
 
-// The hits as the scanner gives them over the text at once.
-std::vector<log_ahead::Hit> hits_of(const std::string& text)
+// The hits as the scanner gives them over the text at once, the blocks
+// naming `name`.
+std::vector<log_ahead::Hit> hits_of(const std::string& text, const std::string& name)
 {
     std::vector<log_ahead::Hit> hits;
     log_matcher::scan(text, "KEY", "$$$$$$$", [&](const log_matcher::Window& w) {
-        log_ahead::Hit hit{std::string(w[log_matcher::kUnderTest]), ""};
-        for (std::string_view e : w)
-            hit.entries += e;
-        hits.push_back(hit);
+        hits.push_back({std::string(w[log_matcher::kUnderTest]), log_report::block(name, w)});
     });
     return hits;
 }
@@ -51,7 +51,7 @@ bool same(const std::vector<log_ahead::Hit>& a, const std::vector<log_ahead::Hit
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].echo != b[i].echo || a[i].entries != b[i].entries)
+        if (a[i].echo != b[i].echo || a[i].block != b[i].block)
             return false;
     return true;
 }
@@ -64,13 +64,14 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     for (int f = 0; f < 24; ++f)
         texts.push_back(f == 3 ? keyed_lines(400000, 1) : keyed_lines(200 + 37 * f, 3 + f % 5));
     log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+    const auto name = [](std::size_t f) { return "f" + std::to_string(f) + ".log"; };
     for (std::size_t f = 0; f < texts.size(); ++f)
-        searches.add(open_log("f" + std::to_string(f) + ".log", texts[f]));
+        searches.add(open_log(name(f), texts[f]), name(f));
     for (std::size_t f = 0; f < texts.size(); ++f) {
         SCOPED_TRACE(f);
         std::vector<log_ahead::Hit> got;
         EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }), nullptr);
-        const std::vector<log_ahead::Hit> expected = hits_of(texts[f]);
+        const std::vector<log_ahead::Hit> expected = hits_of(texts[f], name(f));
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
     }
@@ -85,7 +86,7 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     {
         log_ahead::Searches searches("KEY", "$$$$$$$", 2);
         for (int f = 0; f < 6; ++f)
-            searches.add(open_log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)));
+            searches.add(open_log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
         int taken = 0;
         searches.take(0, [&](const log_ahead::Hit&) { ++taken; });
         EXPECT_GT(taken, 0);
@@ -95,17 +96,23 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     EXPECT_EQ(after, before) << "every file the searches were given is closed";
 }
 
-// Searches `fd` as a user who may start no more processes; the exit status
-// says whether it gave the expected hits.
-[[noreturn]] void search_without_threads(int fd, const std::vector<log_ahead::Hit>& expected)
+// Makes this process a user's who may start no more processes (or threads).
+void limit_processes()
 {
     const rlimit none{1, 1};
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         std::_Exit(2);
     if (::setrlimit(RLIMIT_NPROC, &none) != 0)
         std::_Exit(3);
+}
+
+// Searches `fd` as a user who may start no more processes; the exit status
+// says whether it gave the expected hits.
+[[noreturn]] void search_without_threads(int fd, const std::vector<log_ahead::Hit>& expected)
+{
+    limit_processes();
     log_ahead::Searches searches("KEY", "$$$$$$$", 4);
-    searches.add(fd);
+    searches.add(fd, "f.log");
     std::vector<log_ahead::Hit> got;
     const char* error = searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
     std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
@@ -117,8 +124,77 @@ TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
 {
     const std::string text = keyed_lines(5000, 7);
     const int fd = open_log("f.log", text);
-    const std::vector<log_ahead::Hit> expected = hits_of(text);
+    const std::vector<log_ahead::Hit> expected = hits_of(text, "f.log");
     EXPECT_EXIT(search_without_threads(fd, expected), ::testing::ExitedWithCode(0), "");
+    ::close(fd);
+}
+
+// A file of a terabyte of holes, without a line feed or a key: searched to
+// its end it would keep the walk for many minutes.  -1 where the file
+// system cannot hold it.
+int open_huge(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0 && ::ftruncate(fd, off_t{1} << 40) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// What a pause throws, as the end of a test program does on an ending
+// signal.
+struct Ended {};
+
+// The walk pauses this many times, then ends.
+log_ahead::Pause ending_at(int* pauses, int last)
+{
+    return [pauses, last] {
+        if (++*pauses == last)
+            throw Ended{};
+    };
+}
+
+// While a huge file is searched the walk pauses again and again (there it
+// acts on signals); a pause that ends the walk leaves at once, and the
+// searches it leaves behind, the huge ones, stop without reading on.
+TEST_F(LogAhead, TheWalkPausesWhileAHugeFileIsSearched)
+{
+    int pauses = 0;
+    {
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2, ending_at(&pauses, 5));
+        for (const char* name : {"a.log", "b.log"}) {
+            const int fd = open_huge(name);
+            if (fd < 0)
+                GTEST_SKIP() << "no room for a sparse file of a terabyte";
+            searches.add(fd, name);
+        }
+        EXPECT_THROW(searches.take(0, [](const log_ahead::Hit&) {}), Ended);
+    }
+    EXPECT_EQ(pauses, 5);
+}
+
+[[noreturn]] void pause_without_threads(int fd)
+{
+    limit_processes();
+    int pauses = 0;
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4, ending_at(&pauses, 5));
+    searches.add(fd, "huge.log");
+    try {
+        searches.take(0, [](const log_ahead::Hit&) {});
+    } catch (const Ended&) {
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+// Where the walk searches a huge file itself, it pauses between the blocks.
+TEST_F(LogAhead, WithoutThreadsTheWalkPausesBetweenBlocks)
+{
+    const int fd = open_huge("huge.log");
+    if (fd < 0)
+        GTEST_SKIP() << "no room for a sparse file of a terabyte";
+    EXPECT_EXIT(pause_without_threads(fd), ::testing::ExitedWithCode(0), "");
     ::close(fd);
 }
 

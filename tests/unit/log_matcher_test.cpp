@@ -100,7 +100,7 @@ std::string windows_of_mapped(const std::string& text, const char* k1, const cha
                 out.append(e).append("|");
             out += "#";
         },
-        chunk);
+        {}, chunk);
     return out;
 }
 
