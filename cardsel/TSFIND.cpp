@@ -198,8 +198,6 @@ void write_hits(log_ahead::Searches& searches, int n)
         fail_later(error);
 }
 
-constexpr int kNotSearched = -1, kUnopened = -2;
-
 // A file of the walk: its full name as shown and reported, and the host
 // path that opens it from the search directory.
 struct WalkFile {
@@ -234,20 +232,6 @@ bool is_log_kind(const char* name)
 
 namespace {
 
-// Queues the search of a file of the walk when it is of a text kind and not
-// the report itself: the number of its search, else kNotSearched, or
-// kUnopened when it cannot be opened.
-int start_search(log_ahead::Searches& searches, const WalkFile& file, int* added)
-{
-    if (!is_log_kind(file.name.c_str()) || dos::same_file(file.host, otfile_name))
-        return kNotSearched;
-    const int fd = dos::open_found(file.host);
-    if (fd < 0)
-        return kUnopened;
-    searches.add(fd, file.name);
-    return (*added)++;
-}
-
 // What the walk does between two files and, while a file is searched,
 // between its blocks: it shows the screen as it stands (the name of a file
 // that takes long is seen while it is searched) and acts on the signals
@@ -259,7 +243,10 @@ void pause_walk()
     pc::act_on_signals();
 }
 
-// The walk over the files with their searches run ahead of it.
+// The walk over the files with their searches run ahead of it.  The
+// searches are queued in batches, so that the threads are woken once for
+// many small files, and no further ahead than a few hundred files: each
+// search holds the hits it found until the walk takes them.
 void walk(const std::vector<WalkFile>& files)
 {
     // More threads than this only wait for the memory.
@@ -267,21 +254,25 @@ void walk(const std::vector<WalkFile>& files)
     const unsigned threads =
         search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
-    // Files are opened a little ahead of their turn, enough to keep every
-    // thread busy and no more: each holds a handle and its hits found.
-    const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
-    std::vector<int> search_of(files.size(), kNotSearched);
-    std::size_t opened = 0;
+    searches.never_search(dos::host_name(otfile_name));
+    const std::size_t ahead = 16 * static_cast<std::size_t>(threads);
+    std::vector<int> search_of(files.size(), -1);
+    std::size_t queued = 0;
     int added = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         pause_walk();
-        for (; opened < files.size() && opened < i + ahead; ++opened)
-            search_of[opened] = start_search(searches, files[opened], &added);
+        if (queued < i + ahead / 2) {
+            for (; queued < files.size() && queued < i + ahead; ++queued) {
+                if (is_log_kind(files[queued].name.c_str())) {
+                    searches.add(files[queued].host, files[queued].name);
+                    search_of[queued] = added++;
+                }
+            }
+            searches.start();
+        }
         std::snprintf(infile_name, sizeof infile_buffer, "%s", files[i].name.c_str());
         print_text(files[i].name + "\n");
         pc::show_progress();
-        if (search_of[i] == kUnopened)
-            fail_later("input file open error !!\n");
         if (search_of[i] >= 0)
             write_hits(searches, search_of[i]);
     }
@@ -291,12 +282,9 @@ void walk(const std::vector<WalkFile>& files)
 
 int find_log_data(char* name)
 {
-    const int fd = dos::open_read(name);
-    if (fd < 0)
-        fail("input file open error !!\n");
     try {
         log_ahead::Searches searches(log_key_1, log_key_2, 1, pause_walk);
-        searches.add(fd, name);
+        searches.add(dos::host_name(name), name);
         write_hits(searches, 0);
     } catch (const Fatal& fatal) {
         fail(fatal.text);

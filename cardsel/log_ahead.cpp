@@ -12,16 +12,24 @@
 
 #include "cardsel/log_matcher.h"
 #include "cardsel/log_report.h"
+#include "platform/dirsearch.h"
 #include "platform/dos.h"
 #include "platform/filemap.h"
 
 namespace log_ahead {
 namespace {
 
-// A search's hits not yet taken by the walk.  A search that runs far ahead
+// A search's hits not yet taken by the walk.  A search that runs ahead
 // waits once it holds this many bytes, so that frequent keys cannot fill
-// the memory with the report of files the walk has not reached.
-constexpr std::size_t kHeldBytes = std::size_t{4} << 20;
+// the memory with the report of files the walk has not reached: the walk
+// keeps a few hundred searches queued at most.
+constexpr std::size_t kHeldBytes = std::size_t{256} << 10;
+
+// A file smaller than this is read whole into the thread's own buffer
+// instead of mapped: for a small file the map costs more than the read, and
+// maps and unmaps from many threads at once wait on each other for the
+// process's memory map.
+constexpr std::int64_t kMapFrom = std::int64_t{1} << 20;
 
 // (<chrono> itself cannot be included under the Shift-JIS execution
 // character set; <condition_variable> brings its durations.)
@@ -29,12 +37,14 @@ constexpr std::size_t kHeldBytes = std::size_t{4} << 20;
 // arrives while a large file is searched is acted on about this late.
 constexpr std::chrono::milliseconds kPauseEvery{20};
 
+const char kUnopened[] = "input file open error !!\n";
+const char kNoMemory[] = "memory allocation error !!\n";
+
 // Thrown through the scan when its hits are no longer wanted.
 struct Dropped {};
 
 struct Job {
-    int fd = -1;
-    std::string name;
+    std::string host, name;
     std::mutex m;
     std::condition_variable changed;
     std::deque<Hit> hits;
@@ -70,46 +80,83 @@ struct Job {
     }
 };
 
-// One file's search: mapped, then what it grew by, read after the map; a
-// file that cannot be mapped is read through.  A read error, or a handle
-// that cannot be moved past the map, ends the input the way the end of the
-// file does.  `pause` runs between the scan's blocks.
-const char* search(Job& job, const std::string& k1, const std::string& k2, const log_matcher::BetweenFn& pause)
+// The reads of the handle from where it stands: a read error ends the
+// input the way the end of the file does.
+log_matcher::ReadFn reads_of(int fd)
 {
-    const pc::FileMap map(job.fd);
-    const std::string_view mapped = map.bytes();
-    const bool can_read = mapped.empty() || dos::seek(job.fd, static_cast<std::int64_t>(mapped.size())) >= 0;
-    const int fd = job.fd;
-    const auto read = [fd, can_read](char* buf, std::size_t n) {
-        const int got = can_read ? dos::read(fd, buf, static_cast<unsigned>(n)) : 0;
+    return [fd](char* buf, std::size_t n) {
+        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
         return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
     };
+}
+
+// The small file's bytes, read whole into a buffer that each thread keeps
+// from file to file; fewer where the file has shrunk.
+std::string_view read_whole(int fd, std::size_t size)
+{
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (capacity < size) {
+        buffer.reset(new char[size]);
+        capacity = size;
+    }
+    const log_matcher::ReadFn read = reads_of(fd);
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = read(buffer.get() + got, size - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return {buffer.get(), got};
+}
+
+// One file's search: a small file read whole, a large one mapped, then
+// what it grew by, read after them; a file that cannot be mapped is read
+// through.  A handle that cannot be moved past the map ends the input the
+// way the end of the file does.  `pause` runs between the scan's blocks.
+const char* search(Job& job, int fd, const std::string& k1, const std::string& k2,
+                   const log_matcher::BetweenFn& pause)
+{
+    const auto on_hit = [&job](const log_matcher::Window& window) {
+        job.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job.name, window)});
+    };
+    const log_matcher::ReadFn read = reads_of(fd);
     try {
-        log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read, k1, k2,
-                      [&job](const log_matcher::Window& window) {
-                          job.put(Hit{std::string(window[log_matcher::kUnderTest]),
-                                      log_report::block(job.name, window)});
-                      },
-                      pause);
+        const std::int64_t size = dos::file_size(fd);
+        if (size >= 0 && size < kMapFrom) {
+            const std::string_view whole = read_whole(fd, static_cast<std::size_t>(size));
+            log_matcher::scan(whole, [](std::size_t) { return true; }, read, k1, k2, on_hit, pause);
+            return nullptr;
+        }
+        const pc::FileMap map(fd);
+        const std::string_view mapped = map.bytes();
+        const bool can_read = mapped.empty() || dos::seek(fd, static_cast<std::int64_t>(mapped.size())) >= 0;
+        const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return can_read ? read(buf, n) : 0; };
+        log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read_on, k1, k2, on_hit,
+                          pause);
     } catch (const std::bad_alloc&) {
-        return "memory allocation error !!\n";
+        return kNoMemory;
     } catch (const Dropped&) {
     }
     return nullptr;
 }
 
-// A search on the walk's own thread, its hits handed over as they come and
-// the walk's pause between the blocks.
-void run_here(Job& job, const std::string& k1, const std::string& k2,
-              const std::function<void(const Hit&)>& on_hit, const Pause& pause)
+// Opens the job's file and searches it, unless it is the file never
+// searched.
+const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
+                            const log_matcher::BetweenFn& pause)
 {
+    const int fd = dos::open_found(job.host);
+    if (fd < 0)
+        return kUnopened;
     struct Closer {
         int fd;
         ~Closer() { dos::close(fd); }
-    } closer{job.fd};
-    job.direct = &on_hit;
-    job.error = search(job, k1, k2, pause);
-    job.done = true;
+    } closer{fd};
+    if (dos::is_file(fd, never))
+        return nullptr;
+    return search(job, fd, k1, k2, pause);
 }
 
 // A search thread's pause: a search whose hits are no longer wanted stops
@@ -126,10 +173,12 @@ void stop_if_dropped(const Job& job)
 struct Searches::State {
     std::string k1, k2;
     Pause pause;
+    dos::file_id never;
     std::mutex m;
     std::condition_variable queued;
     std::deque<std::unique_ptr<Job>> jobs;  // every search added, by number
     std::size_t next = 0;                    // the first search no thread has taken
+    std::size_t woken = 0;                   // how many the threads were woken for
     int first = 0;                           // the number of jobs.front()
     bool closing = false;
     std::vector<std::thread> threads;
@@ -140,15 +189,22 @@ struct Searches::State {
             Job* job;
             {
                 std::unique_lock<std::mutex> lock(m);
-                queued.wait(lock, [this] { return closing || next < jobs.size(); });
-                if (next >= jobs.size())
+                queued.wait(lock, [this] { return closing || next < woken; });
+                if (next >= woken)
                     return;
                 job = jobs[next++].get();
             }
-            const char* error = search(*job, k1, k2, [job] { stop_if_dropped(*job); });
-            dos::close(job->fd);
-            job->finish(error);
+            job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
         }
+    }
+
+    // A search on the walk's own thread, its hits handed over as they come
+    // and the walk's pause between the blocks.
+    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit)
+    {
+        job.direct = &on_hit;
+        job.error = open_and_search(job, never, k1, k2, pause);
+        job.done = true;
     }
 };
 
@@ -180,29 +236,38 @@ Searches::~Searches()
             job->dropped = true;
             job->changed.notify_all();
         }
-        for (std::size_t i = state_->next; i < state_->jobs.size(); ++i)
-            dos::close(state_->jobs[i]->fd);
-        state_->next = state_->jobs.size();
+        state_->next = state_->woken = state_->jobs.size();
     }
     state_->queued.notify_all();
     for (std::thread& t : state_->threads)
         t.join();
 }
 
-void Searches::add(int fd, std::string name)
+void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
+
+void Searches::add(std::string host, std::string name)
 {
     auto job = std::make_unique<Job>();
-    job->fd = fd;
+    job->host = std::move(host);
     job->name = std::move(name);
+    std::lock_guard<std::mutex> lock(state_->m);
+    state_->jobs.push_back(std::move(job));
+}
+
+void Searches::start()
+{
     {
         std::lock_guard<std::mutex> lock(state_->m);
-        state_->jobs.push_back(std::move(job));
+        if (state_->woken == state_->jobs.size())
+            return;
+        state_->woken = state_->jobs.size();
     }
-    state_->queued.notify_one();
+    state_->queued.notify_all();
 }
 
 const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
 {
+    start();
     Job* job;
     {
         std::lock_guard<std::mutex> lock(state_->m);
@@ -211,7 +276,7 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
             state_->next = static_cast<std::size_t>(n - state_->first) + 1;
     }
     if (state_->threads.empty())
-        run_here(*job, state_->k1, state_->k2, on_hit, state_->pause);
+        state_->run_here(*job, on_hit);
     std::deque<Hit> batch;
     for (;;) {
         bool done;
@@ -241,6 +306,7 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
     while (state_->first <= n && state_->next > 0) {  // the jobs taken are done with
         state_->jobs.pop_front();
         --state_->next;
+        --state_->woken;
         ++state_->first;
     }
     return error;

@@ -28,14 +28,22 @@ public:
     Searches(const Searches&) = delete;
     Searches& operator=(const Searches&) = delete;
 
-    // Queues the search of the open file `fd`, named `name` in the blocks
-    // of its hits, which it closes when done; the searches are numbered from
-    // 0 in the order they are added.
-    void add(int fd, std::string name);
+    // The file that is never searched, whatever name leads to it (the
+    // report): the one the host path `host` leads to now, if any.
+    void never_search(const std::string& host);
+
+    // Queues the search of the file at the host path `host`, named `name`
+    // in the blocks of its hits; the search opens it.  The searches are
+    // numbered from 0 in the order they are added.  Queued searches start
+    // at start() or at the first take(): a walk queues many at once and
+    // wakes the threads once for all of them.
+    void add(std::string host, std::string name);
+    void start();
 
     // Hands the hits of search `n` to on_hit, in the order of the file, as
-    // they come; then the fatal error that ended it (the matcher's message),
-    // or nullptr.  Searches are taken in the order they were added.
+    // they come; then the fatal error that ended it (the matcher's message:
+    // also the one of a file that could not be opened), or nullptr.
+    // Searches are taken in the order they were added.
     const char* take(int n, const std::function<void(const Hit&)>& on_hit);
 
 private:

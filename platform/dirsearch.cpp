@@ -132,11 +132,18 @@ int open_found(const std::string& host)
     return fd;
 }
 
-bool same_file(const std::string& host, const char* dos_path)
+file_id id_of(const std::string& host)
 {
-    struct stat a, b;
-    return ::stat(host.c_str(), &a) == 0 && ::stat(host_name(dos_path).c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool is_file(int handle, const file_id& id)
+{
+    struct stat st;
+    return id.exists && ::fstat(handle, &st) == 0 && st.st_dev == id.device && st.st_ino == id.inode;
 }
 
 }  // namespace dos

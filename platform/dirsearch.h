@@ -48,7 +48,15 @@ std::string shown_name(std::string_view host);
 // when it is no longer an ordinary file).
 int open_found(const std::string& host);
 
-// Whether a file found is the existing file of the DOS path.
-bool same_file(const std::string& host, const char* dos_path);
+// What tells one existing file from another, whatever names lead to it.
+struct file_id {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+};
+// The file the host path leads to now; none (exists false) when it leads
+// nowhere.
+file_id id_of(const std::string& host);
+// Whether the open handle is that file.
+bool is_file(int handle, const file_id& id);
 
 }  // namespace dos

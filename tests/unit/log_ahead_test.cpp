@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,10 +21,11 @@ namespace {
 
 class LogAhead : public MachineTest {
 protected:
-    int open_log(const std::string& name, const std::string& text)
+    // The log `name` holding `text`; its name, for the searches.
+    std::string log(const std::string& name, const std::string& text)
     {
         write_file(name, text);
-        return ::open(name.c_str(), O_RDONLY);
+        return name;
     }
 };
 
@@ -66,7 +68,7 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     log_ahead::Searches searches("KEY", "$$$$$$$", 4);
     const auto name = [](std::size_t f) { return "f" + std::to_string(f) + ".log"; };
     for (std::size_t f = 0; f < texts.size(); ++f)
-        searches.add(open_log(name(f), texts[f]), name(f));
+        searches.add(log(name(f), texts[f]), name(f));
     for (std::size_t f = 0; f < texts.size(); ++f) {
         SCOPED_TRACE(f);
         std::vector<log_ahead::Hit> got;
@@ -86,7 +88,7 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     {
         log_ahead::Searches searches("KEY", "$$$$$$$", 2);
         for (int f = 0; f < 6; ++f)
-            searches.add(open_log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
+            searches.add(log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
         int taken = 0;
         searches.take(0, [&](const log_ahead::Hit&) { ++taken; });
         EXPECT_GT(taken, 0);
@@ -97,10 +99,12 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
 }
 
 // Makes this process a user's who may start no more processes (or threads).
+// Root is no such user: it becomes nobody, for whom the test's directory
+// is opened up so that the searches can still open their files.
 void limit_processes()
 {
     const rlimit none{1, 1};
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (::getuid() == 0 && (::chmod(".", 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         std::_Exit(2);
     if (::setrlimit(RLIMIT_NPROC, &none) != 0)
         std::_Exit(3);
@@ -108,11 +112,11 @@ void limit_processes()
 
 // Searches `fd` as a user who may start no more processes; the exit status
 // says whether it gave the expected hits.
-[[noreturn]] void search_without_threads(int fd, const std::vector<log_ahead::Hit>& expected)
+[[noreturn]] void search_without_threads(const std::string& file, const std::vector<log_ahead::Hit>& expected)
 {
     limit_processes();
     log_ahead::Searches searches("KEY", "$$$$$$$", 4);
-    searches.add(fd, "f.log");
+    searches.add(file, "f.log");
     std::vector<log_ahead::Hit> got;
     const char* error = searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
     std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
@@ -123,23 +127,20 @@ void limit_processes()
 TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
 {
     const std::string text = keyed_lines(5000, 7);
-    const int fd = open_log("f.log", text);
     const std::vector<log_ahead::Hit> expected = hits_of(text, "f.log");
-    EXPECT_EXIT(search_without_threads(fd, expected), ::testing::ExitedWithCode(0), "");
-    ::close(fd);
+    EXPECT_EXIT(search_without_threads(log("f.log", text), expected), ::testing::ExitedWithCode(0), "");
 }
 
 // A file of a terabyte of holes, without a line feed or a key: searched to
-// its end it would keep the walk for many minutes.  -1 where the file
+// its end it would keep the walk for many minutes.  False where the file
 // system cannot hold it.
-int open_huge(const std::string& name)
+bool make_huge(const std::string& name)
 {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0 && ::ftruncate(fd, off_t{1} << 40) == 0)
-        return fd;
+    const bool made = fd >= 0 && ::ftruncate(fd, off_t{1} << 40) == 0;
     if (fd >= 0)
         ::close(fd);
-    return -1;
+    return made;
 }
 
 // What a pause throws, as the end of a test program does on an ending
@@ -164,22 +165,21 @@ TEST_F(LogAhead, TheWalkPausesWhileAHugeFileIsSearched)
     {
         log_ahead::Searches searches("KEY", "$$$$$$$", 2, ending_at(&pauses, 5));
         for (const char* name : {"a.log", "b.log"}) {
-            const int fd = open_huge(name);
-            if (fd < 0)
+            if (!make_huge(name))
                 GTEST_SKIP() << "no room for a sparse file of a terabyte";
-            searches.add(fd, name);
+            searches.add(name, name);
         }
         EXPECT_THROW(searches.take(0, [](const log_ahead::Hit&) {}), Ended);
     }
     EXPECT_EQ(pauses, 5);
 }
 
-[[noreturn]] void pause_without_threads(int fd)
+[[noreturn]] void pause_without_threads()
 {
     limit_processes();
     int pauses = 0;
     log_ahead::Searches searches("KEY", "$$$$$$$", 4, ending_at(&pauses, 5));
-    searches.add(fd, "huge.log");
+    searches.add("huge.log", "huge.log");
     try {
         searches.take(0, [](const log_ahead::Hit&) {});
     } catch (const Ended&) {
@@ -191,11 +191,9 @@ TEST_F(LogAhead, TheWalkPausesWhileAHugeFileIsSearched)
 // Where the walk searches a huge file itself, it pauses between the blocks.
 TEST_F(LogAhead, WithoutThreadsTheWalkPausesBetweenBlocks)
 {
-    const int fd = open_huge("huge.log");
-    if (fd < 0)
+    if (!make_huge("huge.log"))
         GTEST_SKIP() << "no room for a sparse file of a terabyte";
-    EXPECT_EXIT(pause_without_threads(fd), ::testing::ExitedWithCode(0), "");
-    ::close(fd);
+    EXPECT_EXIT(pause_without_threads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
