@@ -255,13 +255,13 @@ void walk(const std::vector<WalkFile>& files)
         search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
     searches.never_search(dos::host_name(otfile_name));
-    const std::size_t ahead = 16 * static_cast<std::size_t>(threads);
+    const std::size_t ahead = 32 * static_cast<std::size_t>(threads);
     std::vector<int> search_of(files.size(), -1);
     std::size_t queued = 0;
     int added = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         pause_walk();
-        if (queued < i + ahead / 2) {
+        if (queued < i + ahead / 4) {
             for (; queued < files.size() && queued < i + ahead; ++queued) {
                 if (is_log_kind(files[queued].name.c_str())) {
                     searches.add(files[queued].host, files[queued].name);

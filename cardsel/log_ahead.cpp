@@ -90,48 +90,52 @@ log_matcher::ReadFn reads_of(int fd)
     };
 }
 
-// The small file's bytes, read whole into a buffer that each thread keeps
-// from file to file; fewer where the file has shrunk.
-std::string_view read_whole(int fd, std::size_t size)
+// A small file read whole into a buffer that each thread keeps from file
+// to file, with a page of room for what it may have grown by: a read that
+// leaves room is the end of the file, so a small file takes one read.
+struct WholeFile {
+    std::string_view bytes;
+    bool more;  // the room was filled: the file may go on
+};
+
+WholeFile read_whole(int fd, std::size_t size)
 {
+    constexpr std::size_t kRoom = 4096;
     thread_local std::unique_ptr<char[]> buffer;
     thread_local std::size_t capacity = 0;
-    if (capacity < size) {
-        buffer.reset(new char[size]);
-        capacity = size;
+    if (capacity < size + kRoom) {
+        buffer.reset(new char[size + kRoom]);
+        capacity = size + kRoom;
     }
     const log_matcher::ReadFn read = reads_of(fd);
     std::size_t got = 0;
-    while (got < size) {
-        const std::size_t n = read(buffer.get() + got, size - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return {buffer.get(), got};
+    for (std::size_t n = 1; got < size + kRoom && n > 0; got += n)
+        n = read(buffer.get() + got, size + kRoom - got);
+    return {{buffer.get(), got}, got == size + kRoom};
 }
 
 // One file's search: a small file read whole, a large one mapped, then
 // what it grew by, read after them; a file that cannot be mapped is read
 // through.  A handle that cannot be moved past the map ends the input the
 // way the end of the file does.  `pause` runs between the scan's blocks.
-const char* search(Job& job, int fd, const std::string& k1, const std::string& k2,
+const char* search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
                    const log_matcher::BetweenFn& pause)
 {
     const auto on_hit = [&job](const log_matcher::Window& window) {
         job.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job.name, window)});
     };
-    const log_matcher::ReadFn read = reads_of(fd);
+    const log_matcher::ReadFn read = reads_of(file.handle);
     try {
-        const std::int64_t size = dos::file_size(fd);
-        if (size >= 0 && size < kMapFrom) {
-            const std::string_view whole = read_whole(fd, static_cast<std::size_t>(size));
-            log_matcher::scan(whole, [](std::size_t) { return true; }, read, k1, k2, on_hit, pause);
+        if (file.size < kMapFrom) {
+            const WholeFile whole = read_whole(file.handle, static_cast<std::size_t>(file.size));
+            const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return whole.more ? read(buf, n) : 0; };
+            log_matcher::scan(whole.bytes, [](std::size_t) { return true; }, read_on, k1, k2, on_hit, pause);
             return nullptr;
         }
-        const pc::FileMap map(fd);
+        const pc::FileMap map(file.handle);
         const std::string_view mapped = map.bytes();
-        const bool can_read = mapped.empty() || dos::seek(fd, static_cast<std::int64_t>(mapped.size())) >= 0;
+        const bool can_read =
+            mapped.empty() || dos::seek(file.handle, static_cast<std::int64_t>(mapped.size())) >= 0;
         const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return can_read ? read(buf, n) : 0; };
         log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read_on, k1, k2, on_hit,
                           pause);
@@ -147,16 +151,16 @@ const char* search(Job& job, int fd, const std::string& k1, const std::string& k
 const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
                             const log_matcher::BetweenFn& pause)
 {
-    const int fd = dos::open_found(job.host);
-    if (fd < 0)
+    const dos::opened_file file = dos::open_found(job.host);
+    if (file.handle < 0)
         return kUnopened;
     struct Closer {
         int fd;
         ~Closer() { dos::close(fd); }
-    } closer{fd};
-    if (dos::is_file(fd, never))
+    } closer{file.handle};
+    if (never.exists && file.id == never)
         return nullptr;
-    return search(job, fd, k1, k2, pause);
+    return search(job, file, k1, k2, pause);
 }
 
 // A search thread's pause: a search whose hits are no longer wanted stops
@@ -179,6 +183,7 @@ struct Searches::State {
     std::deque<std::unique_ptr<Job>> jobs;  // every search added, by number
     std::size_t next = 0;                    // the first search no thread has taken
     std::size_t woken = 0;                   // how many the threads were woken for
+    unsigned idle = 0;                       // threads waiting for a search
     int first = 0;                           // the number of jobs.front()
     bool closing = false;
     std::vector<std::thread> threads;
@@ -189,7 +194,9 @@ struct Searches::State {
             Job* job;
             {
                 std::unique_lock<std::mutex> lock(m);
+                ++idle;
                 queued.wait(lock, [this] { return closing || next < woken; });
+                --idle;
                 if (next >= woken)
                     return;
                 job = jobs[next++].get();
@@ -254,15 +261,20 @@ void Searches::add(std::string host, std::string name)
     state_->jobs.push_back(std::move(job));
 }
 
+// Threads that are busy find the new searches when they are done: only
+// idle ones need the wake-up, which costs the walk a call into the system.
 void Searches::start()
 {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(state_->m);
         if (state_->woken == state_->jobs.size())
             return;
         state_->woken = state_->jobs.size();
+        wake = state_->idle > 0;
     }
-    state_->queued.notify_all();
+    if (wake)
+        state_->queued.notify_all();
 }
 
 const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)

@@ -29,14 +29,16 @@ std::string directory_of(const char* pattern)
     return slash == 0 ? "/" : host.substr(0, slash);
 }
 
-bool is_searchable(int dir_fd, const char* name)
+// Where the directory itself says the entry is an ordinary file, its kind
+// needs no look of its own: a listing of many files saves a call per file.
+bool is_searchable(int dir_fd, const dirent& e)
 {
-    if (name[0] == '.')
+    if (e.d_name[0] == '.')
         return false;
     struct stat st;
-    if (::fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+    if (e.d_type != DT_REG && (::fstatat(dir_fd, e.d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
         return false;
-    return ::faccessat(dir_fd, name, R_OK, 0) == 0;
+    return ::faccessat(dir_fd, e.d_name, R_OK, 0) == 0;
 }
 
 // The Shift-JIS form of one character, or empty when it has none that
@@ -74,7 +76,7 @@ std::vector<found_file> list_files(const std::string& dir)
     while (const dirent* e = ::readdir(d)) {
         if (++count % kEntriesBetweenSignals == 0)
             pc::act_on_signals();
-        if (is_searchable(fd, e->d_name))
+        if (is_searchable(fd, *e))
             files.push_back({shown_name(e->d_name), dir == "." ? e->d_name : dir + "/" + e->d_name});
     }
     ::closedir(d);
@@ -116,22 +118,6 @@ int findnext(find_t* found)
     return 0;
 }
 
-// The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
-// the listing must not hang the walk before its kind has been looked at.
-int open_found(const std::string& host)
-{
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        errno = ENODEV;
-        return -1;
-    }
-    return fd;
-}
-
 file_id id_of(const std::string& host)
 {
     struct stat st;
@@ -140,10 +126,22 @@ file_id id_of(const std::string& host)
     return {true, st.st_dev, st.st_ino};
 }
 
-bool is_file(int handle, const file_id& id)
+// The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
+// the listing must not hang the walk before its kind has been looked at.
+opened_file open_found(const std::string& host)
 {
+    opened_file file;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return file;
     struct stat st;
-    return id.exists && ::fstat(handle, &st) == 0 && st.st_dev == id.device && st.st_ino == id.inode;
+    // F_SETFL 0 clears O_NONBLOCK, the only status flag the open set.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        errno = ENODEV;
+        return file;
+    }
+    return {fd, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
 }
 
 }  // namespace dos

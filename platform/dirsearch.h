@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,19 +45,24 @@ int findnext(find_t* found);
 // it is any), with the replacements above.
 std::string shown_name(std::string_view host);
 
-// Opens a file found, by its host path, for reading: a handle, or -1 (also
-// when it is no longer an ordinary file).
-int open_found(const std::string& host);
-
 // What tells one existing file from another, whatever names lead to it.
 struct file_id {
     bool exists = false;
     unsigned long long device = 0, inode = 0;
+    bool operator==(const file_id&) const = default;
 };
 // The file the host path leads to now; none (exists false) when it leads
 // nowhere.
 file_id id_of(const std::string& host);
-// Whether the open handle is that file.
-bool is_file(int handle, const file_id& id);
+
+// A file found and opened for reading, with what the open learnt of it.
+struct opened_file {
+    int handle = -1;
+    file_id id;
+    std::int64_t size = 0;
+};
+// Opens a file found, by its host path: handle -1 when it cannot be opened
+// (also when it is no longer an ordinary file).
+opened_file open_found(const std::string& host);
 
 }  // namespace dos

@@ -125,9 +125,10 @@ TEST_F(Interpreter, TheDirectorySearchDeliversReadableVisibleFilesInNameOrder)
     std::vector<std::pair<std::string, std::string>> names;
     for (int state = dos::findfirst("d\\*.*", &found); state == 0; state = dos::findnext(&found)) {
         names.emplace_back(found.name, found.host);
-        const int fd = dos::open_found(found.host);
-        EXPECT_GE(fd, 0) << found.host;
-        ::close(fd);
+        const dos::opened_file file = dos::open_found(found.host);
+        EXPECT_GE(file.handle, 0) << found.host;
+        EXPECT_EQ(file.size, 1) << found.host;
+        ::close(file.handle);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"B.LOG", "d/B.LOG"},
@@ -142,7 +143,7 @@ TEST_F(Interpreter, TheDirectorySearchDeliversReadableVisibleFilesInNameOrder)
     };
     EXPECT_EQ(names, expected);
     EXPECT_NE(dos::findfirst("nowhere\\*.*", &found), 0);
-    EXPECT_LT(dos::open_found("d/pipe.log"), 0);
+    EXPECT_LT(dos::open_found("d/pipe.log").handle, 0);
 }
 
 // A large directory is listed whole and in order.
