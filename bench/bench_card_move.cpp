@@ -1,11 +1,16 @@
 // From a key to the repainted terminal for a card move in the standard view,
-// on a deck of 500 cards.  The host terminal's output layer draws into a
-// string instead of a terminal; beside it, in the same run, a second output
-// layer clears and redraws the whole screen every time, as a baseline.
+// up through a deck and back, on three decks: 500 cards filled in as people
+// do, the demo deck (built afresh from demo/demo.txt, not the user's copy),
+// and 500 blank cards, between which only the card number changes.  The
+// host terminal's output layer draws into a string instead of a terminal;
+// beside it, in the same run, a second output layer clears and redraws the
+// whole screen every time, as a baseline.
 //
 // Reported: the median and 99th percentile of the time from the key to the
 // finished update, the bytes written per move against the bytes of the
-// cells that changed, and the same for the baseline.  A full clear between
+// cells that changed, and the same for the baseline.  For moves that change
+// only a few cells, the most bytes written beyond the changed cells' bytes
+// plus one cursor address per run of changed cells.  A full clear between
 // two card screens is counted; it must stay 0.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -24,10 +29,12 @@
 #include "cardsel/SCREEN.h"
 #include "cardsel/SELMAIN.h"
 #include "cardsel/SHOW.h"
+#include "host/term_output.h"
+#include "tools/deck.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
+#include "platform/screen_frame.h"
 #include "platform/sjis.h"
-#include "host/term_output.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -53,6 +60,10 @@ host::TermStrings xterm_strings()
         return std::string(s);
     };
     t.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+    t.cuf = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
+    t.cub1 = "\b";
+    t.ech = [](int n) { return "\x1b[" + std::to_string(n) + "X"; };
+    t.el = "\x1b[K";
     t.clear = "\x1b[H\x1b[2J";
     t.sgr0 = "\x1b[m";
     t.rev = "\x1b[7m";
@@ -73,7 +84,7 @@ void fill(char* field, std::size_t width, const std::string& text)
 // the last choices often left blank.  The texts come from a pool, picked by
 // a fixed pseudo-random sequence, so neighbouring cards differ as real ones
 // do rather than in a digit or two.
-void write_deck(const char* path)
+void write_deck(const char* path, bool blank)
 {
     static const char* const titles[] = {
         "はじめに", "操作の案内", "カードの読み方", "選択肢のたどり方", "ページの送り方",
@@ -99,6 +110,15 @@ void write_deck(const char* path)
     };
     std::FILE* f = std::fopen(path, "wb");
     for (int n = 1; n <= 500; ++n) {
+        if (blank) {
+            c_data c;
+            std::memset(&c, 0, sizeof c);
+            char number[8];
+            std::snprintf(number, sizeof number, "%07d", n);
+            blank_card_of(&c, number);
+            std::fwrite(&c, sizeof c, 1, f);
+            continue;
+        }
         c_data c;
         std::memset(&c, 0, sizeof c);
         std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07d", n);
@@ -124,12 +144,40 @@ void write_deck(const char* path)
     std::fclose(f);
 }
 
-// The bytes of the characters in the cells that differ between two screens:
-// what a perfect output layer would have to send at the least.
-std::size_t changed_cell_bytes(const pc::TextScreen& before, const pc::TextScreen& after)
+// The demo deck, from its description in the source tree.
+bool write_demo_deck(const char* path)
 {
-    std::size_t bytes = 0;
+    std::FILE* in = std::fopen(SOURCE_DIR "/demo/demo.txt", "rb");
+    if (!in)
+        return false;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, n);
+    std::fclose(in);
+    const deck::ParseResult deck = deck::parse(text);
+    if (deck.error)
+        return false;
+    std::FILE* out = std::fopen(path, "wb");
+    for (const deck::Record& r : deck.records)
+        std::fwrite(r.data(), r.size(), 1, out);
+    std::fclose(out);
+    return true;
+}
+
+// What changed between two screens: the bytes of the characters in the
+// cells that differ (what a perfect output layer would have to send at the
+// least), how many cells, and the bytes of one cursor address to the start
+// of each run of changed cells.
+struct Change {
+    std::size_t bytes = 0, cells = 0, run_moves = 0;
+};
+
+Change changed_cells(const pc::TextScreen& before, const pc::TextScreen& after, const host::TermStrings& strings)
+{
+    Change change;
     for (int y = 1; y <= pc::kRows; ++y) {
+        bool in_run = false;
         for (int x = 1; x <= pc::kColumns; ++x) {
             const pc::Cell& c = after.at(x, y);
             const bool pair = c.half == pc::Half::lead && x < pc::kColumns;
@@ -137,14 +185,23 @@ std::size_t changed_cell_bytes(const pc::TextScreen& before, const pc::TextScree
             if (changed) {
                 const std::uint16_t code = pair ? (c.byte << 8 | after.at(x + 1, y).byte) : c.byte;
                 const char32_t u = c.half == pc::Half::lone ? U' ' : sjis::to_unicode(code);
-                bytes += sjis::utf8(u ? u : U' ').size();
+                change.bytes += sjis::utf8(u ? u : U' ').size();
+                change.cells += pair ? 2 : 1;
+                if (!in_run)
+                    change.run_moves += strings.cup(y - 1, x - 1).size();
             }
+            in_run = changed;
             if (pair)
                 ++x;
         }
     }
-    return bytes;
+    return change;
 }
+
+// A change of at most this many cells counts as a few cells.
+constexpr std::size_t kFewCells = 8;
+
+enum Deck { kFilledIn, kDemo, kBlank };
 
 double percentile(std::vector<double> v, double p)
 {
@@ -155,11 +212,19 @@ double percentile(std::vector<double> v, double p)
 void BM_CardMove(benchmark::State& state)
 {
     const bool ambiguous_wide = state.range(0) != 0;
+    const auto kind = static_cast<Deck>(state.range(1));
     char tmpl[] = "/tmp/cardbench.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const auto old_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    write_deck("bench.kun");
+    if (kind == kDemo) {
+        if (!write_demo_deck("bench.kun")) {
+            state.SkipWithError("cannot build the demo deck from demo/demo.txt");
+            return;
+        }
+    } else {
+        write_deck("bench.kun", kind == kBlank);
+    }
     std::snprintf(file_name, sizeof file_name, "bench.kun");
     MAX_CARD_NO = 0;
     std::strcpy(aaa, "0000001");
@@ -178,13 +243,18 @@ void BM_CardMove(benchmark::State& state)
         std::string out;
         disp_screen(MODE_STANDARD);
         flash_datas(30, CARD);
-        term.update(pc::text_screen(), out);
+        host::Frame frame;
+        pc::draw_frame(pc::text_screen(), frame);
+        term.update(frame, out);
 
         const int moves = 2000;
         std::vector<double> micros, redraw_micros;
         micros.reserve(moves);
         redraw_micros.reserve(moves);
-        std::size_t written = 0, changed = 0, baseline_written = 0, clears = 0;
+        std::size_t written = 0, changed = 0, baseline_written = 0, clears = 0, few_cell_moves = 0;
+        long few_cell_worst_excess = -1000000;
+        // Up through the deck and back, card 1 to the highest and down again.
+        const int steps = std::max(1, static_cast<int>(MAX_CARD_NO) - 1);
         pc::TextScreen previous = pc::text_screen();
         double start = 0;
         int done = 0;
@@ -194,7 +264,8 @@ void BM_CardMove(benchmark::State& state)
         pc::kb_set_idle([&] {
             out.clear();
             const double update_start = now_us();
-            term.update(pc::text_screen(), out);
+            pc::draw_frame(pc::text_screen(), frame);
+            term.update(frame, out);
             const double stop = now_us();
             if (done == 3 && std::getenv("DUMP_UPDATE")) {
                 std::string v;
@@ -205,7 +276,13 @@ void BM_CardMove(benchmark::State& state)
             if (done > 0) {
                 micros.push_back(stop - start);
                 written += out.size();
-                changed += changed_cell_bytes(previous, pc::text_screen());
+                const Change change = changed_cells(previous, pc::text_screen(), strings);
+                changed += change.bytes;
+                if (change.cells <= kFewCells) {
+                    ++few_cell_moves;
+                    const long excess = long(out.size()) - long(change.bytes + change.run_moves);
+                    few_cell_worst_excess = std::max(few_cell_worst_excess, excess);
+                }
                 if (out.find(strings.clear) != std::string::npos)
                     ++clears;
                 // The baseline is timed apart: the same key-to-screen road
@@ -213,14 +290,14 @@ void BM_CardMove(benchmark::State& state)
                 std::string full;
                 const double redraw_start = now_us();
                 baseline.invalidate();
-                baseline.update(pc::text_screen(), full);
+                baseline.update(frame, full);
                 redraw_micros.push_back(micros.back() - (stop - update_start) + (now_us() - redraw_start));
                 baseline_written += full.size();
             }
             previous = pc::text_screen();
             if (done++ == moves)
                 throw MovesDone{};
-            const bool up = (done / 499) % 2 == 0;
+            const bool up = (done / steps) % 2 == 0;
             pc::kb_push({static_cast<std::uint8_t>(up ? 0x36 : 0x37), 0});
             start = now_us();
         });
@@ -242,6 +319,9 @@ void BM_CardMove(benchmark::State& state)
         state.counters["redraw_median_us"] = percentile(redraw_micros, 0.5);
         state.counters["redraw_p99_us"] = percentile(redraw_micros, 0.99);
         state.counters["full_clears"] = double(clears);
+        state.counters["few_cell_moves"] = double(few_cell_moves);
+        if (few_cell_moves > 0)
+            state.counters["few_cell_worst_excess"] = double(few_cell_worst_excess);
     }
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
@@ -249,6 +329,10 @@ void BM_CardMove(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_CardMove)->Arg(0)->Arg(1)->ArgName("ambiguous_wide")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardMove)
+    ->ArgsProduct({{0, 1}, {kFilledIn, kDemo, kBlank}})
+    ->ArgNames({"ambiguous_wide", "deck"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

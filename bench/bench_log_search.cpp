@@ -6,7 +6,11 @@
 //  - two rare keys on all cores, against `rg -F -c -e K1 -e K2 FILES` with
 //    its own choice of threads;
 //  - one frequent key (a hit every hundred lines), the report written, on
-//    all cores, against `LC_ALL=C grep -F -B4 -A5 -e K FILES > file`.
+//    all cores, against `LC_ALL=C grep -F -B4 -A5 -e K FILES > file`;
+//  - two rare keys over 1,000, 10,000 and 100,000 small files of about
+//    5 kB each (rotated logs, a mail spool), on all cores against
+//    `rg -F -c -e K1 -e K2 DIR` and on one core against
+//    `LC_ALL=C grep -r -F -c -e K1 -e K2 DIR`.
 //
 // Before timing, the reports of both searches are checked byte for byte
 // against the line-by-line reading of the matcher; a difference aborts.
@@ -16,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +63,9 @@ double now_seconds()
 }
 
 // Log lines of 60 to 140 bytes; every hundredth holds the frequent key, one
-// in about 200,000 one of the rare keys.
-void write_logs()
+// in about 200,000 one of the rare keys.  `files` files of `bytes` each in
+// `dir`, named app00.log on.
+void write_logs(const std::string& dir, int files, std::size_t bytes)
 {
     unsigned long long seed = 88172645463325252ull;
     auto next = [&seed] {
@@ -70,12 +76,12 @@ void write_logs()
     };
     static const char* const words[] = {"request", "worker", "cache", "served", "timeout", "queue", "db",
                                         "ok", "GET", "/api/v1/items", "latency", "user"};
-    for (int f = 0; f < kFiles; ++f) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/app%02d.log", data_dir.c_str(), f);
+    for (int f = 0; f < files; ++f) {
+        char name[PATH_MAX];
+        std::snprintf(name, sizeof name, "%s/app%02d.log", dir.c_str(), f);
         std::string text;
-        text.reserve(kFileBytes + 256);
-        for (long line = 0; text.size() < kFileBytes; ++line) {
+        text.reserve(bytes + 256);
+        for (long line = 0; text.size() < bytes; ++line) {
             char head[64];
             std::snprintf(head, sizeof head, "2026-12-20 07:%02ld:%02ld.%03ld [%ld] ", line / 60000 % 60,
                           line / 1000 % 60, line % 1000, static_cast<long>(next() % 64));
@@ -100,37 +106,41 @@ void write_logs()
     }
 }
 
-std::vector<std::string> log_files()
+std::vector<std::string> log_files(const std::string& dir)
 {
     std::vector<std::string> names;
     dos::find_t found;
-    for (int state = dos::findfirst((data_dir + "\\*.*").c_str(), &found); state == 0; state = dos::findnext(&found))
+    for (int state = dos::findfirst((dir + "\\*.*").c_str(), &found); state == 0; state = dos::findnext(&found))
         names.push_back(found.name);
     return names;
 }
 
-// One log search as the dialog starts it, into a fresh report.
-void search(const char* k1, const char* k2)
+// The directories of small files, by their number of files.
+std::string small_dir(int files) { return data_dir + "-" + std::to_string(files); }
+constexpr std::size_t kSmallFileBytes = 5000;
+
+// One log search of `dir` as the dialog starts it, into a fresh report.
+void search(const char* k1, const char* k2, const std::string& dir = data_dir)
 {
     std::filesystem::remove(report_path);
     std::snprintf(log_key_1, 43, "%s", k1);
     std::snprintf(log_key_2, 43, "%s", k2);
-    std::snprintf(in_path, sizeof in_path, "%s", data_dir.c_str());
+    std::snprintf(in_path, sizeof in_path, "%s", dir.c_str());
     std::snprintf(otfile_name, sizeof otfile_name, "%s", report_path.c_str());
     if (tsfind() != 0)
-        fail("the walk could not enter " + data_dir);
+        fail("the walk could not enter " + dir);
 }
 
-void check_against_reference(const char* k1, const char* k2)
+void check_against_reference(const char* k1, const char* k2, const std::string& dir = data_dir)
 {
-    search(k1, k2);
+    search(k1, k2, dir);
     std::string expected;
-    for (const std::string& name : log_files()) {
-        std::string full = "A:" + data_dir + "\\" + name;
+    for (const std::string& name : log_files(dir)) {
+        std::string full = "A:" + dir + "\\" + name;
         for (char& c : full)
             if (c == '/')
                 c = '\\';
-        expected = reference_log_report(data_dir + "/" + name, full, k1, k2, expected);
+        expected = reference_log_report(dir + "/" + name, full, k1, k2, expected);
     }
     std::FILE* in = std::fopen(report_path.c_str(), "rb");
     std::string got;
@@ -148,7 +158,7 @@ void check_against_reference(const char* k1, const char* k2)
 }
 
 // Runs grep (or another program: args[0]) with LC_ALL=C over the log
-// files, its output into `out`.
+// files (or, where args end in a directory, over it), its output into `out`.
 double grep_seconds(std::vector<std::string> args, const char* out)
 {
     if (args.empty() || args[0][0] == '-')
@@ -156,8 +166,9 @@ double grep_seconds(std::vector<std::string> args, const char* out)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (const std::string& name : log_files())
-        args.push_back(data_dir + "/" + name);
+    if (!std::filesystem::is_directory(args.back()))
+        for (const std::string& name : log_files(data_dir))
+            args.push_back(data_dir + "/" + name);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -180,13 +191,12 @@ double grep_seconds(std::vector<std::string> args, const char* out)
     return end - begin;
 }
 
-void report_ratio(benchmark::State& state, double ours, double grep, const char* name)
+void report_ratio(benchmark::State& state, double ours, double grep, const char* name, std::int64_t bytes)
 {
     const double n = static_cast<double>(state.iterations());
     state.counters[std::string(name) + "_ms"] = grep / n * 1e3;
     state.counters[std::string("search_per_") + name] = ours / grep;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFiles *
-                            static_cast<std::int64_t>(kFileBytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
 // Each iteration times one search (the benchmark's time) and one run of
@@ -194,14 +204,16 @@ void report_ratio(benchmark::State& state, double ours, double grep, const char*
 // grep writes into a file: with its output on /dev/null it stops at the
 // first hit.
 void search_against_grep(benchmark::State& state, const char* k1, const char* k2,
-                         const std::vector<std::string>& grep_args, const char* name, unsigned threads = 0)
+                         const std::vector<std::string>& grep_args, const char* name, unsigned threads = 0,
+                         const std::string& dir = data_dir,
+                         std::int64_t bytes = kFiles * static_cast<std::int64_t>(kFileBytes))
 {
     search_threads = threads;
     const std::string grep_out = report_path + ".grep";
     double ours = 0, grep = 0;
     for (auto _ : state) {
         const double begin = now_seconds();
-        search(k1, k2);
+        search(k1, k2, dir);
         const double t = now_seconds() - begin;
         state.SetIterationTime(t);
         ours += t;
@@ -209,7 +221,7 @@ void search_against_grep(benchmark::State& state, const char* k1, const char* k2
     }
     search_threads = 0;
     std::filesystem::remove(grep_out);
-    report_ratio(state, ours, grep, name);
+    report_ratio(state, ours, grep, name, bytes);
 }
 
 void BM_RareKeysAgainstGrepCount(benchmark::State& state)
@@ -230,6 +242,27 @@ void BM_FrequentKeyAgainstGrepContext(benchmark::State& state)
 }
 BENCHMARK(BM_FrequentKeyAgainstGrepContext)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The small files' cases take the number of files as their argument.
+void BM_SmallFilesAllCoresAgainstRipgrep(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    search_against_grep(state, kRare1, kRare2, {"rg", "-F", "-c", "-e", kRare1, "-e", kRare2, small_dir(files)},
+                        "rg", 0, small_dir(files), files * static_cast<std::int64_t>(kSmallFileBytes));
+}
+BENCHMARK(BM_SmallFilesAllCoresAgainstRipgrep)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SmallFilesOneCoreAgainstGrep(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    search_against_grep(state, kRare1, kRare2, {"-r", "-F", "-c", "-e", kRare1, "-e", kRare2, small_dir(files)},
+                        "grep", 1, small_dir(files), files * static_cast<std::int64_t>(kSmallFileBytes));
+}
+BENCHMARK(BM_SmallFilesOneCoreAgainstGrep)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -247,10 +280,16 @@ int main(int argc, char** argv)
 
     init_first();
     std::snprintf(ot_path, PATH_BYTES, "%s", dos::current_directory().c_str());
-    write_logs();
+    write_logs(data_dir, kFiles, kFileBytes);
     check_against_reference(kRare1, kRare2);
     check_against_reference(kFrequent, kPlaceholder);
     grep_seconds({"-F", "-c", "-e", kRare1}, "/dev/null");  // into the page cache
+    for (int files : {1000, 10000, 100000}) {
+        std::filesystem::create_directory(small_dir(files));
+        write_logs(small_dir(files), files, kSmallFileBytes);
+        grep_seconds({"-r", "-F", "-c", "-e", kRare1, small_dir(files)}, "/dev/null");
+    }
+    check_against_reference(kFrequent, kPlaceholder, small_dir(1000));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

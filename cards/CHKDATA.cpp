@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cards/FILE4.h"
-#include "cardsel/MSGOUT.h"
+#include "cards/msgcode.h"
 
 namespace {
 

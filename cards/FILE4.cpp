@@ -10,7 +10,7 @@
 
 #include "cards/CHKDATA.h"
 #include "cards/cardfile.h"
-#include "cardsel/MSGOUT.h"
+#include "cards/msgcode.h"
 #include "console/IW.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -25,24 +25,37 @@ int MSG_CODE;
 
 namespace {
 
-// The open error shows on the screen until a key is pressed, then ends the
-// program.
-[[noreturn]] void open_error_exit(int err)
-{
-    iw_printf("オープンエラー (%s) ", file_name);
-    getch();
-    end_on_open_failure(file_name, err);
-}
-
-// A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
+// The open error on this program's console.
+[[noreturn]] void open_failed(int err) { open_error_exit(file_name, err, {iw_printf, getch}); }
 
 int open_or_report()
 {
-    const int fd = open_card_file(file_name);
+    const int fd = open_card_file_to_read(file_name);
     if (fd < 0)
-        open_error_exit(errno);
+        open_failed(errno);
     return fd;
+}
+
+// A store that failed, with errno telling why, leaves the card in CARD as
+// it was edited; the next screen tells of the failure and the user may try
+// again.  The handle of the card file, when there is one, is closed.
+int store_failed(int fd)
+{
+    const int err = errno;
+    if (fd >= 0)
+        dos::close(fd);
+    MSG_CODE = MSG_WRITE_ERROR;
+    note_write_failure(file_name, err);
+    return 0;
+}
+
+// A store on a card file that may be read but not written: nothing is
+// written and CARD keeps the card as edited.  It is no write error, so
+// nothing waits for standard error at the end.
+int store_refused_read_only()
+{
+    MSG_CODE = MSG_STORE_READ_ONLY;
+    return 0;
 }
 
 bool seek_place(int fd, std::int64_t number)
@@ -64,15 +77,14 @@ bool fill_places(int fd, std::int64_t first, std::int64_t last)
     return true;
 }
 
-// Stores CARD as card `v` under the file's lock.  The places from the
-// first that holds no whole record up to v - 1 get blank cards first, then
-// the card itself is written; the end of the file is measured under the
-// lock, so that the cards another program has stored meanwhile are never
-// taken for gaps.  A failure anywhere puts the file back as it was.
+// Stores CARD as card `v`; the caller holds the file's lock.  The places
+// from the first that holds no whole record up to v - 1 get blank cards
+// first, then the card itself is written; the end of the file is measured
+// under the lock, so that the cards another program has stored meanwhile
+// are never taken for gaps.  A failure anywhere puts the file back as it
+// was; errno tells why.
 bool store_card(int fd, std::int64_t v)
 {
-    if (!lock_card_file(fd))
-        return false;
     const std::int64_t whole = whole_records(fd);
     if (whole < 0)
         return false;
@@ -85,6 +97,19 @@ bool store_card(int fd, std::int64_t v)
         return true;
     undo_store(fd, undo);
     return false;
+}
+
+// Another program on the same card file may have stored cards beyond the
+// highest this one knows; a file written by either has a whole record at
+// every place up to its highest card, so under the store's lock the file's
+// length tells the highest card the limit is measured from.
+void catch_up_with_file(int fd)
+{
+    const std::int64_t whole = std::min<std::int64_t>(whole_records(fd), INT32_MAX);
+    if (whole <= MAX_CARD_NO)
+        return;
+    MAX_CARD_NO = static_cast<std::int32_t>(whole);
+    write_card_number(max_card_no, sizeof max_card_no, MAX_CARD_NO);
 }
 
 // The block size of the scan: a whole number of records, so that records
@@ -169,25 +194,41 @@ int read_card_data()
     return got;
 }
 
+// The check runs under the store's lock, on the highest card of the file as
+// it is then.  Without a card file, or on one that may not be written, there
+// is nothing to measure beyond what the program knows: the check then
+// decides first, so that a refused card leaves no new, empty file behind,
+// nor another message in place of its refusal.
 int write_card_data()
 {
-    if (chk_input_data() != 0)
-        return 1;
-
-    const int fd = open_card_file(file_name);
+    int fd = dos::open_rw(file_name);
+    if (fd < 0) {
+        const int err = errno;
+        if (chk_input_data() != 0)
+            return 1;
+        if (read_only_refusal(file_name, err))
+            return store_refused_read_only();
+        fd = open_card_file(file_name);
+    }
     if (fd < 0)
-        store_open_exit(errno);
+        return store_failed(-1);
+    if (!lock_card_file(fd))
+        return store_failed(fd);
+    catch_up_with_file(fd);
+    if (chk_input_data() != 0) {
+        dos::close(fd);
+        return 1;
+    }
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;
     }
     const std::int32_t v = card_number(CARD->CARD_NO);
-    const bool stored = store_card(fd, v);
-    if (dos::close(fd) != 0 || !stored) {
-        MSG_CODE = MSG_WRITE_ERROR;
-        return 0;
-    }
+    if (!store_card(fd, v))
+        return store_failed(fd);
+    if (dos::close(fd) != 0)
+        return store_failed(-1);
     if (v <= MAX_CARD_NO)
         return 0;
 
@@ -205,11 +246,11 @@ int init_max()
     MAX_CARD_NO = 0;
     write_card_number(max_card_no, sizeof max_card_no, 0);
     std::memset(CARD, 0, sizeof *CARD);
-    const int fd = open_card_file(file_name);
+    const int fd = open_card_file_to_read(file_name);
     if (fd < 0) {
         const int err = errno;
         MSG_CODE = MSG_OPEN_ERROR;
-        open_error_exit(err);
+        open_failed(err);
     }
     if (seekpos(fd) != 0) {
         dos::close(fd);
@@ -225,3 +266,9 @@ int init_max()
 }
 
 int open_card_file_or_exit() { return open_or_report(); }
+
+void tell_if_read_only()
+{
+    if (card_file_is_read_only(file_name))
+        MSG_CODE = MSG_READ_ONLY;
+}

@@ -21,6 +21,11 @@ extern char file_name[20];      // the card file
 // program ends with the open error when no handle can be had.
 int open_card_file_or_exit();
 
+// Sets MSG_CODE to tell that the card file can be read but not written,
+// when it is so; at start-up, so that the user knows before the first store
+// that stores write nothing.
+void tell_if_read_only();
+
 int seekpos(int fd);
 int read_card_data();
 int write_card_data();

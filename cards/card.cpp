@@ -5,12 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-char* field_at(c_data* card, const card_field& f) { return reinterpret_cast<char*>(card) + f.offset; }
-
-}  // namespace
-
 // The standard conversion of a number text, kept within the seven digits of
 // a number field: a record whose CARD_NO has no terminator must not lend its
 // title's bytes to the number.
@@ -40,8 +34,8 @@ void write_card_number(char* field, std::size_t size, long n)
     field[kept] = '\0';
 }
 
-// Every byte after a field's text is NUL, so that a blank card's bytes are
-// the same whatever the record held before.
+// A number field that an editor leaves holds a card number of at least 1,
+// written as seven digits, whatever was typed into it.
 void normalise_number(char* field)
 {
     long n = card_number(field);
@@ -50,6 +44,8 @@ void normalise_number(char* field)
     write_card_number(field, sizeof(c_data::CARD_NO), n);
 }
 
+// Every byte after a field's text is NUL, so that a blank card's bytes are
+// the same whatever the record held before.
 void blank_card(c_data* card)
 {
     for (const card_field& f : CARD_FIELDS) {

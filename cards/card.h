@@ -123,6 +123,8 @@ static_assert(next_card_field(5).offset == offsetof(card_660, NEXT_CARD5));
 static_assert(text_line_field(5, 2).offset == offsetof(card_660, TEXT_CARD52));
 static_assert(doc_name_field(5).offset == offsetof(card_660, DOC_NAME05));
 static_assert(exe_name_field(1).offset == offsetof(card_660, EXE_NAME01));
+// The text of a field of `card`: the one way to reach a choice's fields.
+inline char* field_at(c_data* card, const card_field& f) { return reinterpret_cast<char*>(card) + f.offset; }
 
 // The number in a card number text: leading blanks, an optional sign and
 // digits, as the standard decimal conversion reads them, looking at no more

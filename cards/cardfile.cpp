@@ -27,6 +27,52 @@ int open_card_file(const char* file_name)
     return dos::open_rw(file_name);
 }
 
+namespace {
+
+// The errors of an open for writing that refuse the writing only: no
+// permission to write, a file made immutable, a read-only mount.
+bool refuses_writing(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+}  // namespace
+
+// A card file that can no longer be written is still read: only the stores
+// fail, each with its message, while every card stays on view.
+int open_card_file_to_read(const char* file_name)
+{
+    const int fd = open_card_file(file_name);
+    if (fd >= 0 || !refuses_writing(errno))
+        return fd;
+    const int err = errno;
+    const int read_only = dos::open_read(file_name);
+    if (read_only < 0)
+        errno = err;
+    return read_only;
+}
+
+// The file is opened for reading to see that it can be; errno stays that
+// of the open that failed, whose reason a write error would tell.
+bool read_only_refusal(const char* file_name, int err)
+{
+    bool readable = false;
+    if (refuses_writing(err)) {
+        const int fd = dos::open_read(file_name);
+        readable = fd >= 0;
+        if (readable)
+            dos::close(fd);
+    }
+    errno = err;
+    return readable;
+}
+
+bool card_file_is_read_only(const char* file_name)
+{
+    const int fd = dos::open_rw(file_name);
+    if (fd < 0)
+        return read_only_refusal(file_name, errno);
+    dos::close(fd);
+    return false;
+}
+
 // The system's own words, except where they would mislead: a FIFO or a
 // device is refused because it is not a card file at all.  The text comes
 // in the locale's encoding and goes to the user in Shift-JIS.
@@ -37,13 +83,32 @@ std::string open_failure_reason(int err)
     return sjis::from_utf8(std::strerror(err));
 }
 
+namespace {
+
+// "WHAT (NAME) : reason", the farewell text of a failure on the card file.
+std::string failure_text(const char* what, const char* file_name, int err)
+{
+    return std::string(what) + " (" + file_name + ") : " + open_failure_reason(err);
+}
+
+}  // namespace
+
 void end_on_open_failure(const char* file_name, int err)
 {
-    std::string text = "オープンエラー (";
-    text += file_name;
-    text += ") : " + open_failure_reason(err);
-    pc::leave_message(text);
+    pc::leave_message(failure_text("オープンエラー", file_name, err));
     pc::terminate(1);
+}
+
+void open_error_exit(const char* file_name, int err, const open_error_screen& screen)
+{
+    screen.print("オープンエラー (%s) ", file_name);
+    screen.wait_key();
+    end_on_open_failure(file_name, err);
+}
+
+void note_write_failure(const char* file_name, int err)
+{
+    pc::leave_message(failure_text("書き込みエラー", file_name, err));
 }
 
 bool lock_card_file(int fd) { return dos::lock(fd) == 0; }
@@ -69,13 +134,17 @@ bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo*
            dos::read(fd, undo->bytes.data(), static_cast<unsigned>(kept)) == kept;
 }
 
+// errno stays that of the failed store, whose reason the user is told.
 bool undo_store(int fd, const store_undo& undo)
 {
+    const int err = errno;
     bool ok = dos::truncate(fd, undo.size) == 0;
     if (!undo.bytes.empty())
         ok = dos::seek(fd, undo.offset) == undo.offset &&
              dos::write(fd, undo.bytes.data(), static_cast<unsigned>(undo.bytes.size())) >= 0 && ok;
-    return dos::commit(fd) == 0 && ok;
+    ok = dos::commit(fd) == 0 && ok;
+    errno = err;
+    return ok;
 }
 
 // A store is the writing program's only copy of the card, so it counts only

@@ -32,8 +32,26 @@ int read_record(int fd, c_data* card);
 // Only a regular file is a card file.
 int open_card_file(const char* file_name);
 
-// Why the card file could not be opened, from the errno of the failed open,
-// for the user once the terminal is restored.
+// Opens the card file for a read: as open_card_file, and when the file may
+// no longer be written (made read-only, on a read-only mount) for reading
+// only, so that the cards can still be shown.  -1 with errno as there.
+int open_card_file_to_read(const char* file_name);
+
+// A card file that may be read but not written: a read-only mount, a file
+// without write permission for this user, an immutable file.  Its cards are
+// shown as ever, and a store writes nothing and says the file is read-only,
+// which is no write error.
+//
+// True when an open for writing failed with errno `err` because the card
+// file may not be written while it can still be read.  errno is left as
+// `err`.
+bool read_only_refusal(const char* file_name, int err);
+// True when the card file can be opened for reading but not for writing;
+// false for a writable file and for one that cannot be opened at all.
+bool card_file_is_read_only(const char* file_name);
+
+// Why the card file could not be opened or written, from the errno of the
+// failed call, for the user once the terminal is restored.
 std::string open_failure_reason(int err);
 
 // Ends the program over a card file that cannot be opened.  The message
@@ -41,6 +59,24 @@ std::string open_failure_reason(int err);
 // program has given it back, so the reason for the end is not lost with the
 // screen.
 [[noreturn]] void end_on_open_failure(const char* file_name, int err);
+
+// How a program's console shows the open error before the end: the text at
+// the cursor, then a wait for a key.  Each program hands over its own
+// console's calls, so that the card file's primitives need no console.
+struct open_error_screen {
+    int (*print)(const char* format, ...);
+    int (*wait_key)();
+};
+
+// The open error of a read: "オープンエラー (NAME) " on the screen until a
+// key is pressed, then the end with its reason (end_on_open_failure).
+[[noreturn]] void open_error_exit(const char* file_name, int err, const open_error_screen& screen);
+
+// A store that failed (the card file could not be opened, locked or
+// written) is told on the message row and the program goes on; its reason,
+// "書き込みエラー (NAME) : reason", is kept for standard error at the end,
+// where the user can still read it.
+void note_write_failure(const char* file_name, int err);
 
 // Waits for the card file's exclusive lock; a store holds it for its whole
 // work, from measuring the file's end to the last record written, and the
@@ -65,7 +101,8 @@ struct store_undo {
     std::string bytes;
 };
 bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo* undo);
-// Puts the kept bytes back and cuts the file to its former length.
+// Puts the kept bytes back and cuts the file to its former length; errno
+// is left as the failed store set it.
 bool undo_store(int fd, const store_undo& undo);
 
 // Writes the 660 bytes of `card` at the handle's position and puts them on

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <string>
 
 #include "cards/FILE4.h"
@@ -26,16 +27,11 @@ void line_break() { pc::con_write("\r\n"); }
 bool no_editor() { return ::strcasecmp(editer_name, "TYPE") == 0; }
 
 // The field of the marked choice among the five of a kind.
-const char* marked(char (c_data::*const fields[5])[13])
+const char* marked(const card_field& (*field)(int choice))
 {
     const int n = NO_5 >= 1 && NO_5 <= 5 ? NO_5 : 1;
-    return CARD->*fields[n - 1];
+    return field_at(CARD, field(n));
 }
-
-char (c_data::*const doc_fields[5])[13] = {&c_data::DOC_NAME01, &c_data::DOC_NAME02, &c_data::DOC_NAME03,
-                                            &c_data::DOC_NAME04, &c_data::DOC_NAME05};
-char (c_data::*const exe_fields[5])[13] = {&c_data::EXE_NAME01, &c_data::EXE_NAME02, &c_data::EXE_NAME03,
-                                            &c_data::EXE_NAME04, &c_data::EXE_NAME05};
 
 // Makes the start-up directory current again, whatever the launched program
 // did, and puts the console back into the program's own state.
@@ -46,14 +42,21 @@ void return_home()
     set_screen_mode(1);
 }
 
+bool blank(const char* text) { return text[std::strspn(text, " ")] == '\0'; }
+
 // The document line.  The type command reads its name itself, so the name
 // stands as it is; an editor is started by the shell, which gets the name
 // as one quoted argument: bytes from the card file never reach a shell
-// unquoted.
+// unquoted.  A blank name (the blank card holds eleven blanks) is no
+// argument at all, as the command interpreter's own splitting would have
+// made it: the editor starts without a file rather than with one named
+// with blanks.
 std::string document_line(const char* doc)
 {
     if (no_editor())
         return std::string("type ") + doc + " | more";
+    if (blank(doc))
+        return editer_name;
     return std::string(editer_name) + " " + pc::shell_quoted(doc);
 }
 
@@ -61,7 +64,7 @@ std::string document_line(const char* doc)
 
 int type_doc()
 {
-    const std::string comline = document_line(marked(doc_fields));
+    const std::string comline = document_line(marked(doc_name_field));
     iw_clrscr();
     iw_printf("command =%s", comline.c_str());
     pc::run_command(comline.c_str());
@@ -74,7 +77,7 @@ int type_doc()
 // The choice's command is the user's own command line and runs as written.
 int exec_command()
 {
-    const std::string comline = marked(exe_fields);
+    const std::string comline = marked(exe_name_field);
     iw_clrscr();
     pc::run_command(comline.c_str());
     line_break();

@@ -1,5 +1,6 @@
 #include "cardsel/INP_KEY.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
 #include "cardsel/MSGOUT.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "console/ED.h"
 #include "console/IW.h"
 #include "platform/dos.h"
@@ -60,14 +61,21 @@ void take_record(const char* record)
     CARD->TITLE[TITLE_BYTES] = '\0';
 }
 
-// Examines the records from the handle's position on, as one read of 660
-// bytes after another would: CARD holds the card found, or else the last
-// whole record examined.  A record cut short is the end of the file.
-scan_end scan_titles(int fd, const title_keys& keys)
+// The last card whose record a file position reaches: a record beyond it
+// is no card for any reader, so the scan ends there as at the end of the
+// file.
+constexpr long LAST_PLACED_CARD = static_cast<long>(LARGEST_RECORD_OFFSET / CARD_SIZE + 1);
+
+// Examines the records from the handle's position on, `records` of them at
+// most, as one read of 660 bytes after another would: CARD holds the card
+// found, or else the last whole record examined.  A record cut short is the
+// end of the file.
+scan_end scan_titles(int fd, const title_keys& keys, long records)
 {
     for (;;) {
         const block_read got = read_block(fd);
-        const std::size_t whole = got.bytes / CARD_SIZE;
+        const std::size_t whole = std::min(got.bytes / CARD_SIZE, static_cast<std::size_t>(records));
+        records -= static_cast<long>(whole);
         for (std::size_t r = 0; r < whole; ++r) {
             const char* record = block + r * CARD_SIZE;
             const char* title = record + offsetof(c_data, TITLE);
@@ -80,7 +88,7 @@ scan_end scan_titles(int fd, const title_keys& keys)
             take_record(block + (whole - 1) * CARD_SIZE);
         if (got.failed)
             return scan_end::read_error;
-        if (got.bytes < BLOCK_BYTES)
+        if (got.bytes < BLOCK_BYTES || records == 0)
             return scan_end::end_of_file;
     }
 }
@@ -114,7 +122,8 @@ int find_proc()
         return MODE_TITLE_LIST;
     }
     const title_keys keys(find_key_1, find_key_2, find_key_3);
-    const scan_end end = scan_titles(fd, keys);
+    const long start = std::max<long>(card_number(aaa), 1);
+    const scan_end end = scan_titles(fd, keys, LAST_PLACED_CARD - start + 1);
     dos::close(fd);
     switch (end) {
     case scan_end::hit:

@@ -11,7 +11,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
 #include "console/ED.h"
 #include "console/IW.h"
@@ -30,13 +30,8 @@ struct ChoiceFields {
 
 ChoiceFields choice_fields(c_data* card, int n)
 {
-    char* const lines1[] = {card->TEXT_CARD11, card->TEXT_CARD21, card->TEXT_CARD31, card->TEXT_CARD41,
-                            card->TEXT_CARD51};
-    char* const lines2[] = {card->TEXT_CARD12, card->TEXT_CARD22, card->TEXT_CARD32, card->TEXT_CARD42,
-                            card->TEXT_CARD52};
-    char* const docs[] = {card->DOC_NAME01, card->DOC_NAME02, card->DOC_NAME03, card->DOC_NAME04,
-                          card->DOC_NAME05};
-    return {lines1[n - 1], lines2[n - 1], docs[n - 1], sizeof card->TEXT_CARD11, sizeof card->DOC_NAME01};
+    return {field_at(card, text_line_field(n, 1)), field_at(card, text_line_field(n, 2)),
+            field_at(card, doc_name_field(n)), text_line_field(n, 1).width, doc_name_field(n).width};
 }
 
 // Edits one field of the dialog and writes it again as plain text; false

@@ -1,5 +1,7 @@
 // Mode 8: who is using the program.  The registered name picks the card
-// file; the card file is then scanned and card 1 read for the first view.
+// file; the card file is then scanned and card 1 read for the first view,
+// whose message row tells of a card file that can only be read: its cards
+// are shown as ever, but no store can write them.
 #include "cardsel/INP_USER.h"
 
 #include <cstdio>
@@ -49,6 +51,7 @@ int input_user(int /*sw*/)
     init_max();
     std::strcpy(aaa, "0000001");
     read_card_data();
+    tell_if_read_only();
     current_mode = MODE_STANDARD;
     return MODE_STANDARD;
 }

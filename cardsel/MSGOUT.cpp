@@ -26,6 +26,8 @@ const Message messages[] = {
     {MSG_NOT_REGISTERED, "未登録です。                    "},
     {MSG_NUMBER_TOO_LARGE, "入力番号が大きいです。          "},
     {MSG_NOTHING_MORE_FOUND, "これ以上検索文字列はありません。"},
+    {MSG_READ_ONLY, "読み出し専用です。              "},
+    {MSG_STORE_READ_ONLY, "読み出し専用で記憶できません。  "},
     {MSG_NUMBER_ERROR, "入力番号のエラーですね。        "},
 };
 

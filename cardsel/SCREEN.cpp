@@ -13,6 +13,7 @@
 #include "console/IW.h"
 #include "cardsel/MSGOUT.h"
 #include "cardsel/MODES.h"
+#include "cardsel/SHOWL.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ Template title_list_frame()
 {
     Template t = common_frame();
     label(at_row(t, 3), 20, "◇◇◇　カード・タイトル一覧表示　◇◇◇");
-    for (int y = 5; y <= 19; ++y)
+    for (int y = LIST_FIRST_ROW; y < LIST_FIRST_ROW + LIST_ROWS; ++y)
         at_row(t, y) = header_row();
     return t;
 }

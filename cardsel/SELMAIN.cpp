@@ -3,9 +3,8 @@
 // next mode.  Moving between screens is always a return to this loop.
 #include "cardsel/SELMAIN.h"
 
-#include <cstring>
-
 #include "cards/FILE4.h"
+#include "cards/history.h"
 #include "cardsel/EXECCOM.h"
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY.h"
@@ -64,8 +63,7 @@ int do_action()
 void selmain()
 {
     current_mode = MODE_START;
-    for (char* number : {aaa, OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
-        std::strcpy(number, "0000001");
+    start_on_first_card();
 
     for (;;) {
         disp_screen(current_mode);

@@ -20,13 +20,7 @@ constexpr int FIELDS = CELL_NEXT5 + 1;
 // Field order is the order of UP, DOWN and Enter, the order of the card's
 // cells; `tab` is where TAB goes: the next field to the right, and from the
 // right end of a choice to the first line of the next one.
-struct Field {
-    int field;
-    bool number;
-    int tab;
-};
-
-constexpr Field fields[FIELDS] = {
+constexpr walk_field fields[FIELDS] = {
     {CELL_CARD_NO, true, CELL_TITLE},
     {CELL_TITLE, false, cell_text(1, 1)},
     {cell_text(1, 1), false, cell_doc(1)}, {cell_text(1, 2), false, cell_exe(1)},
@@ -46,16 +40,8 @@ constexpr Field fields[FIELDS] = {
     {cell_next(5), true, CELL_CARD_NO},
 };
 
-// Each row of the table stands at its own field's index, so the table
-// cannot drift from the field order.
-constexpr bool rows_in_field_order()
-{
-    for (int i = 0; i < FIELDS; ++i)
-        if (fields[i].field != i)
-            return false;
-    return true;
-}
-static_assert(rows_in_field_order());
+static_assert(rows_in_field_order(fields));
+static_assert(ED98_PREVIOUS == WALK_PREVIOUS && ED98_NEXT == WALK_NEXT && ED98_JUMP == WALK_JUMP);
 
 // TAB from a text line or a name goes right within the same choice (a
 // choice's rows are 3k + 3 and 3k + 4), and the card number leads to the
@@ -90,42 +76,20 @@ void store()
     write_card_data();
 }
 
+const field_walk walk{card_cells, fields, FIELDS, ln_ed, flash_datas, {ED98_EXIT, ED98_STORE}};
+
 }  // namespace
 
 c_data* get_net_config_data()
 {
     flash_datas(PAINT_WHOLE_CARD, CARD);
-    int field = 0;
-    for (;;) {
-        const card_cell& cell = card_cells[field];
-        const int length = cell.width - 1;
-        char* text = field_of(CARD, field);
-        const int result = ln_ed(cell.x, cell.y, length, length, text);
-        if (fields[field].number)
-            normalise_number(text);
-        flash_datas(field, CARD);
-
-        switch (result) {
-        case ED98_PREVIOUS:
-            field = field == 0 ? FIELDS - 1 : field - 1;
-            break;
-        case ED98_NEXT:
-            field = field == FIELDS - 1 ? 0 : field + 1;
-            break;
-        case ED98_JUMP:
-            field = fields[field].tab;
-            break;
-        case ED98_EXIT:
-            status = MODE_EXIT;
-            return CARD;
-        case ED98_STORE:
-            store();
-            status = MODE_STANDARD;
-            return CARD;
-        default:
-            break;
-        }
+    if (walk_fields(walk, CARD) == ED98_EXIT) {
+        status = MODE_EXIT;
+        return CARD;
     }
+    store();
+    status = MODE_STANDARD;
+    return CARD;
 }
 
 int set_config_data()

@@ -7,12 +7,10 @@
 
 #include "console/CGETCH.h"
 #include "console/IW.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 
 int NO_5 = 1;
-char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
-
 
 // The table is in the order of the cell indices; a line moved in it must move
 // in the index too.
@@ -75,21 +73,6 @@ int flash_datas(int mode, c_data* conf)
 
 namespace {
 
-char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
-
-}  // namespace
-
-void history_push() { history_shift_in(history, CARD->CARD_NO); }
-
-void history_pop()
-{
-    copy_number(aaa, OLD_NO1);
-    read_card_data();
-    history_shift_out(history);
-}
-
-namespace {
-
 int mark_previous()
 {
     star(NO_5, false);
@@ -146,9 +129,7 @@ template <int Choice>
 int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
-    history_push();
-    copy_number(aaa, field_of(CARD, cell_next(Choice)));
-    read_card_data();
+    follow_next_card(Choice);
     return MODE_STANDARD;
 }
 

@@ -1,21 +1,15 @@
 // The standard card view, and what the card screens share: the marked
-// choice, the card history and the card painter.
+// choice and the card painter (the back history is cards/history).
 #pragma once
 
 #include <cstddef>
 
 #include "cards/FILE4.h"
+#include "cards/field_walk.h"
+#include "cards/history.h"
 
 extern int NO_5;  // the marked choice, 1 to 5
-extern char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
-// Where a field of the card is painted: its place in the record, its width
-// in the record (the text is at most width - 1 bytes), and its screen cell.
-struct card_cell {
-    std::size_t offset;
-    int width;
-    int x, y;
-};
 // The paint modes of flash_datas, one per cell.  Cells 0 to 26 are also the
 // card editor's fields in their order (UP, DOWN and Enter), so a field's
 // index is the paint mode that repaints it.
@@ -69,8 +63,3 @@ int flash_datas(int mode, c_data* conf);
 // the views that show several cards put the same cells on other rows.
 void flash_cell_at(int mode, const c_data* conf, int y);
 int show_config_data();
-
-// The history: push records the current card; pop goes back to the newest
-// entry and loads it.
-void history_push();
-void history_pop();

@@ -1,11 +1,11 @@
 #include "cardsel/SHOW2.h"
 
-#include "cardsel/DOUBLE.h"
 #include "cardsel/MODES.h"
+#include "cardsel/double_view.h"
 
 namespace {
 
-const double_layout two_blocks{MODE_DOUBLE, 3, 6, 12, 15};
+const double_layout two_blocks{MODE_DOUBLE, flash_datas2, 3, 6, 12, 15};
 
 }  // namespace
 

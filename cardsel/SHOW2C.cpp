@@ -1,11 +1,11 @@
 #include "cardsel/SHOW2C.h"
 
-#include "cardsel/DOUBLE.h"
 #include "cardsel/MODES.h"
+#include "cardsel/double_view.h"
 
 namespace {
 
-const double_layout one_table{MODE_DOUBLE_CHOICES, 3, 10, 7, 15};
+const double_layout one_table{MODE_DOUBLE_CHOICES, flash_datas2c, 3, 10, 7, 15};
 
 }  // namespace
 

@@ -5,16 +5,14 @@
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
 
 namespace {
-
-constexpr int FIRST_ROW = 5;
 
 void paint_row(const c_data* card, int y)
 {
@@ -81,10 +79,10 @@ int flash_datasl(int mode, c_data* conf)
     if (mode != PAINT_WHOLE_CARD)
         return 0;
     const saved_card top = save_current();
-    paint_row(conf, FIRST_ROW);
+    paint_row(conf, LIST_FIRST_ROW);
     for (int row = 1; row < LIST_ROWS && top.number + row <= HIGHEST_CARD_NUMBER; ++row) {
         load_neighbour(top.number + row);
-        paint_row(CARD, FIRST_ROW + row);
+        paint_row(CARD, LIST_FIRST_ROW + row);
     }
     restore_current(top);
     return 0;

@@ -4,6 +4,9 @@
 
 #include "cards/card.h"
 
+// The list's rows on the screen: the frame draws them, the painter fills
+// them.
+constexpr int LIST_FIRST_ROW = 5;
 constexpr int LIST_ROWS = 15;
 
 // Paints the page when `mode` is 30; the page top is current again after.

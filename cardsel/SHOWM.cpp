@@ -1,7 +1,7 @@
 #include "cardsel/SHOWM.h"
 
 #include "cards/FILE4.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"

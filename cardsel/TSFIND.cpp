@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "cardsel/LOGAHEAD.h"
+#include "cardsel/log_ahead.h"
+#include "cardsel/log_report.h"
 #include "console/IW.h"
 #include "platform/command.h"
 #include "platform/condrv.h"
@@ -31,8 +32,6 @@ unsigned search_threads = 0;
 
 namespace {
 
-const char kHeaderStart[] = "***　logfile = ";
-const char kHeaderEnd[] = " ************************* \n";
 constexpr char kDosEof = 0x1A;
 
 // Text on the screen as the standard output of DOS writes it: a line feed
@@ -58,11 +57,26 @@ void print_text(std::string_view text)
     pc::terminate(1);
 }
 
+// A fatal error met while searches run ahead: it is thrown out of their
+// reach first, so that the program never ends while their threads still
+// use what the end tears down.
+struct Fatal {
+    const char* text;
+};
+
+[[noreturn]] void fail_later(const char* text) { throw Fatal{text}; }
+
 // The report of one file's search, opened at its first hit and closed after
 // the file: blocks are appended as they come, each with one write.
 class Report {
 public:
-    ~Report() { close(); }
+    // Left early (a signal's end in a test, a fatal error): the handle is
+    // given back without a word, the error that left is the one to report.
+    ~Report()
+    {
+        if (fd_ >= 0)
+            dos::close(fd_);
+    }
 
     void append(const std::string& block)
     {
@@ -78,7 +92,7 @@ public:
         bytes += block;
         if (dos::seek(fd_, at) != at || dos::write(fd_, bytes.data(), static_cast<unsigned>(bytes.size())) < 0) {
             close();
-            fail("output file write error !!\n");
+            fail_later("output file write error !!\n");
         }
         size_ = at + static_cast<std::int64_t>(bytes.size());
         last_ = bytes.back();
@@ -88,7 +102,7 @@ public:
     {
         if (fd_ >= 0 && dos::close(fd_) != 0) {
             fd_ = -1;
-            fail("output file write error !!\n");
+            fail_later("output file write error !!\n");
         }
         fd_ = -1;
     }
@@ -102,22 +116,17 @@ private:
         if (fd_ < 0 && errno == ENOENT)
             fd_ = dos::create(otfile_name);
         if (fd_ < 0)
-            fail("output file open error !!\n");
+            fail_later("output file open error !!\n");
         size_ = dos::file_size(fd_);
         last_ = 0;
         if (size_ > 0 && (dos::seek(fd_, size_ - 1) != size_ - 1 || dos::read(fd_, &last_, 1) != 1))
-            fail("output file open error !!\n");
+            fail_later("output file open error !!\n");
     }
 
     int fd_ = -1;
     std::int64_t size_ = 0;
     char last_ = 0;
 };
-
-std::string header_of(const char* name)
-{
-    return std::string(kHeaderStart) + name + kHeaderEnd;
-}
 
 bool is_absolute(const char* dir)
 {
@@ -169,43 +178,42 @@ void return_home()
     pc::run_command(comline.c_str());
 }
 
-// Writes the hits of search `n` of `searches`, the file `name`, to the
-// screen and the report, in the order of the file.
-void write_hits(logahead::Searches& searches, int n, const char* name)
+// Writes the hits of search `n` of `searches` to the screen and the
+// report, in the order of the file.
+void write_hits(log_ahead::Searches& searches, int n)
 {
     Report report;
-    const std::string header = header_of(name);
-    std::string block;
     const char* error = nullptr;
     try {
-        error = searches.take(n, [&](const logahead::Hit& hit) {
+        error = searches.take(n, [&](const log_ahead::Hit& hit) {
             print_text(hit.echo);
             pc::show_progress();
-            block = header;
-            block += hit.entries;
-            report.append(block);
+            report.append(hit.block);
         });
     } catch (const std::bad_alloc&) {
         error = "memory allocation error !!\n";
     }
     report.close();
     if (error != nullptr)
-        fail(error);
+        fail_later(error);
 }
 
-constexpr int kNotSearched = -1, kUnopened = -2;
+// A file of the walk: its full name as shown and reported, and the host
+// path that opens it from the search directory.
+struct WalkFile {
+    std::string name;
+    std::string host;
+};
 
-// The full names of the search directory's files, in the walk's order.
-std::vector<std::string> walk_names()
+// The search directory's files, in the walk's order.
+std::vector<WalkFile> walk_files()
 {
     const std::string prefix = name_prefix();
-    std::vector<std::string> names;
+    std::vector<WalkFile> files;
     dos::find_t buf;
-    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf)) {
-        std::snprintf(infile_name, sizeof infile_buffer, "%s%s", prefix.c_str(), buf.name.c_str());
-        names.emplace_back(infile_name);
-    }
-    return names;
+    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf))
+        files.push_back({prefix + buf.name, buf.host});
+    return files;
 }
 
 }  // namespace
@@ -224,30 +232,63 @@ bool is_log_kind(const char* name)
 
 namespace {
 
-// Queues the search of a file of the walk when it is of a text kind and not
-// the report itself: the number of its search, else kNotSearched, or
-// kUnopened when it cannot be opened.
-int start_search(logahead::Searches& searches, const char* name, int* added)
+// What the walk does between two files and, while a file is searched,
+// between its blocks: it shows the screen as it stands (the name of a file
+// that takes long is seen while it is searched) and acts on the signals
+// that have arrived.  A stop gives the terminal back and the walk goes on
+// where it was once continued; an ending signal ends the program at once.
+void pause_walk()
 {
-    if (!is_log_kind(name) || dos::same_file(name, otfile_name))
-        return kNotSearched;
-    const int fd = dos::open_read(name);
-    if (fd < 0)
-        return kUnopened;
-    searches.add(fd);
-    return (*added)++;
+    pc::show_progress();
+    pc::act_on_signals();
+}
+
+// The walk over the files with their searches run ahead of it.  The
+// searches are queued in batches, so that the threads are woken once for
+// many small files, and no further ahead than a few hundred files: each
+// search holds the hits it found until the walk takes them.
+void walk(const std::vector<WalkFile>& files)
+{
+    // More threads than this only wait for the memory.
+    constexpr unsigned kMostThreads = 32;
+    const unsigned threads =
+        search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
+    searches.never_search(dos::host_name(otfile_name));
+    const std::size_t ahead = 32 * static_cast<std::size_t>(threads);
+    std::vector<int> search_of(files.size(), -1);
+    std::size_t queued = 0;
+    int added = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        pause_walk();
+        if (queued < i + ahead / 4) {
+            for (; queued < files.size() && queued < i + ahead; ++queued) {
+                if (is_log_kind(files[queued].name.c_str())) {
+                    searches.add(files[queued].host, files[queued].name);
+                    search_of[queued] = added++;
+                }
+            }
+            searches.start();
+        }
+        std::snprintf(infile_name, sizeof infile_buffer, "%s", files[i].name.c_str());
+        print_text(files[i].name + "\n");
+        pc::show_progress();
+        if (search_of[i] >= 0)
+            write_hits(searches, search_of[i]);
+    }
 }
 
 }  // namespace
 
 int find_log_data(char* name)
 {
-    const int fd = dos::open_read(name);
-    if (fd < 0)
-        fail("input file open error !!\n");
-    logahead::Searches searches(log_key_1, log_key_2, 1);
-    searches.add(fd);
-    write_hits(searches, 0, name);
+    try {
+        log_ahead::Searches searches(log_key_1, log_key_2, 1, pause_walk);
+        searches.add(dos::host_name(name), name);
+        write_hits(searches, 0);
+    } catch (const Fatal& fatal) {
+        fail(fatal.text);
+    }
     return 0;
 }
 
@@ -259,28 +300,10 @@ int tsfind()
         return_home();
         return -1;
     }
-    const std::vector<std::string> names = walk_names();
-    // More threads than this only wait for the memory.
-    constexpr unsigned kMostThreads = 32;
-    const unsigned threads =
-        search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-    logahead::Searches searches(log_key_1, log_key_2, threads);
-    // Files are opened a little ahead of their turn, enough to keep every
-    // thread busy and no more: each holds a handle and its hits found.
-    const std::size_t ahead = 2 * static_cast<std::size_t>(threads);
-    std::vector<int> search_of(names.size(), kNotSearched);
-    std::size_t opened = 0;
-    int added = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        for (; opened < names.size() && opened < i + ahead; ++opened)
-            search_of[opened] = start_search(searches, names[opened].c_str(), &added);
-        std::snprintf(infile_name, sizeof infile_buffer, "%s", names[i].c_str());
-        print_text(names[i] + "\n");
-        pc::show_progress();
-        if (search_of[i] == kUnopened)
-            fail("input file open error !!\n");
-        if (search_of[i] >= 0)
-            write_hits(searches, search_of[i], infile_name);
+    try {
+        walk(walk_files());
+    } catch (const Fatal& fatal) {
+        fail(fatal.text);
     }
     return_home();
     return 0;

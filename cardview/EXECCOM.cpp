@@ -44,8 +44,6 @@ int launch(const char* line)
     return MODE_STANDARD;
 }
 
-const char* field_of_choice(CardField first, int choice) { return field_of(CARD, first + 2 * (choice - 1)); }
-
 }  // namespace
 
 int exec_command()
@@ -54,7 +52,7 @@ int exec_command()
     if (choice == 0)
         return MODE_STANDARD;
     char line[80];
-    std::snprintf(line, sizeof line, "%.12s", field_of_choice(F_EXE1, choice));
+    std::snprintf(line, sizeof line, "%.12s", field_at(CARD, exe_name_field(choice)));
     return launch(line);
 }
 
@@ -64,6 +62,6 @@ int type_doc()
     if (choice == 0)
         return MODE_STANDARD;
     char line[80];
-    std::snprintf(line, sizeof line, "type %.12s | more", field_of_choice(F_DOC1, choice));
+    std::snprintf(line, sizeof line, "type %.12s | more", field_at(CARD, doc_name_field(choice)));
     return launch(line);
 }

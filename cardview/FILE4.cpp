@@ -18,17 +18,30 @@ char file_name[20] = "norvask.kun";
 
 namespace {
 
-// The open error shows on the screen until a key is pressed, then ends the
-// program.
-[[noreturn]] void open_error_exit(int err)
+// The open error on this program's console.
+[[noreturn]] void open_failed(int err) { open_error_exit(file_name, err, {iw_printf, getch}); }
+
+// A store that failed, with errno telling why, leaves the card in CARD as
+// it was edited; the next screen tells of the failure and the user may try
+// again.  The handle of the card file, when there is one, is closed.
+int store_failed(int fd)
 {
-    iw_printf("オープンエラー (%s) ", file_name);
-    getch();
-    end_on_open_failure(file_name, err);
+    const int err = errno;
+    if (fd >= 0)
+        dos::close(fd);
+    set_msg(MSG_WRITE_ERROR);
+    note_write_failure(file_name, err);
+    return 0;
 }
 
-// A store that cannot even open the card file ends the program at once.
-[[noreturn]] void store_open_exit(int err) { end_on_open_failure(file_name, err); }
+// A store on a card file that may be read but not written: nothing is
+// written and CARD keeps the card as edited.  It is no write error, so
+// nothing waits for standard error at the end.
+int store_refused_read_only()
+{
+    set_msg(MSG_STORE_READ_ONLY);
+    return 0;
+}
 
 }  // namespace
 
@@ -48,9 +61,9 @@ int seekpos(int fd)
 int read_card_data()
 {
     set_msg(MSG_BLANK);
-    const int fd = open_card_file(file_name);
+    const int fd = open_card_file_to_read(file_name);
     if (fd < 0)
-        open_error_exit(errno);
+        open_failed(errno);
     // A record cut short by the end of the file comes back as zero bytes,
     // which no number matches.
     if (seekpos(fd) == 0 && read_record(fd, CARD) <= 0)
@@ -73,14 +86,21 @@ int write_card_data()
         return 1;
     const int fd = open_card_file(file_name);
     if (fd < 0)
-        store_open_exit(errno);
+        return read_only_refusal(file_name, errno) ? store_refused_read_only() : store_failed(-1);
     std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;
     }
-    const bool stored = put_record(fd, CARD);
-    if (dos::close(fd) != 0 || !stored)
-        set_msg(MSG_WRITE_ERROR);
+    if (!put_record(fd, CARD))
+        return store_failed(fd);
+    if (dos::close(fd) != 0)
+        return store_failed(-1);
     return 0;
+}
+
+void tell_if_read_only()
+{
+    if (card_file_is_read_only(file_name))
+        set_msg(MSG_READ_ONLY);
 }

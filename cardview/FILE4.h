@@ -14,6 +14,11 @@ extern c_data* CARD;         // the current card: data_x[0]
 extern char aaa[11];         // number text of the card to address
 extern char file_name[20];   // always "norvask.kun" in the current directory
 
+// Puts into msg that the card file can be read but not written, when it is
+// so; at start-up, so that the user knows before the first store that
+// stores write nothing.
+void tell_if_read_only();
+
 int seekpos(int fd);
 int read_card_data();
 int write_card_data();

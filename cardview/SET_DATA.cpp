@@ -16,13 +16,7 @@ namespace {
 // the next field to the right, and from the right end of a choice to the
 // first line of the next one.  The rows are named by the fields they stand
 // for, so the table cannot fall out of step with the field order.
-struct EditField {
-    CardField field;
-    bool number;
-    CardField tab;
-};
-
-constexpr EditField edit_fields[FIELD_COUNT] = {
+constexpr walk_field edit_fields[FIELD_COUNT] = {
     {F_CARD_NO, true, F_TITLE},
     {F_TITLE, false, F_MOD_YMD},
     {F_MOD_YMD, false, F_TEXT11},
@@ -40,17 +34,10 @@ constexpr EditField edit_fields[FIELD_COUNT] = {
     {F_NEXT4, true, F_TEXT51}, {F_NEXT5, true, F_CARD_NO},
 };
 
-constexpr bool in_field_order()
-{
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        if (edit_fields[i].field != i)
-            return false;
-    return true;
-}
-static_assert(in_field_order(), "row i of the editor's table must be field i");
+static_assert(rows_in_field_order(edit_fields), "row i of the editor's table must be field i");
+static_assert(ED31_PREVIOUS == WALK_PREVIOUS && ED31_NEXT == WALK_NEXT && ED31_JUMP == WALK_JUMP);
 
-int previous(int field) { return field == 0 ? FIELD_COUNT - 1 : field - 1; }
-int next(int field) { return field == FIELD_COUNT - 1 ? 0 : field + 1; }
+const field_walk walk{card_cells, edit_fields, FIELD_COUNT, ln_ed, flash_datas, {ED31_STORE, ED31_QUIT}};
 
 }  // namespace
 
@@ -59,37 +46,13 @@ int next(int field) { return field == FIELD_COUNT - 1 ? 0 : field + 1; }
 c_data* get_net_config_data()
 {
     flash_datas(PAINT_WHOLE_CARD, CARD);
-    int field = 0;
-    for (;;) {
-        const card_cell& cell = card_cells[field];
-        const int length = cell.width - 1;
-        char* text = field_of(CARD, field);
-        const int result = ln_ed(cell.x, cell.y, length, length, text);
-        if (edit_fields[field].number)
-            normalise_number(text);
-        flash_datas(field, CARD);
-
-        switch (result) {
-        case ED31_PREVIOUS:
-            field = previous(field);
-            break;
-        case ED31_NEXT:
-            field = next(field);
-            break;
-        case ED31_JUMP:
-            field = edit_fields[field].tab;
-            break;
-        case ED31_STORE:
-            write_card_data();
-            status = EDIT_STORED;
-            return CARD;
-        case ED31_QUIT:
-            status = EDIT_ABANDONED;
-            return CARD;
-        default:
-            break;
-        }
+    if (walk_fields(walk, CARD) == ED31_QUIT) {
+        status = EDIT_ABANDONED;
+        return CARD;
     }
+    write_card_data();
+    status = EDIT_STORED;
+    return CARD;
 }
 
 int set_config_data()

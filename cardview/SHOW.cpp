@@ -9,20 +9,24 @@
 #include "cardview/MSG.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "console/key_loop.h"
 #include "console/printable.h"
-
-char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
 namespace {
 
-constexpr bool cells_in_field_order()
-{
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        if (card_cells[i].field != i)
-            return false;
-    return true;
-}
-static_assert(cells_in_field_order(), "paint mode i must paint field i");
+// Paint mode i paints field i: the table is in the order of the fields, and
+// a line moved in it must move in the field order too.
+static_assert(card_cells[F_CARD_NO].offset == offsetof(c_data, CARD_NO));
+static_assert(card_cells[F_TITLE].offset == offsetof(c_data, TITLE));
+static_assert(card_cells[F_MOD_YMD].offset == offsetof(c_data, MOD_YMD));
+static_assert(card_cells[F_TEXT11].offset == offsetof(c_data, TEXT_CARD11));
+static_assert(card_cells[F_TEXT32].offset == offsetof(c_data, TEXT_CARD32));
+static_assert(card_cells[F_TEXT52].offset == offsetof(c_data, TEXT_CARD52));
+static_assert(card_cells[F_DOC1].offset == offsetof(c_data, DOC_NAME01));
+static_assert(card_cells[F_EXE3].offset == offsetof(c_data, EXE_NAME03));
+static_assert(card_cells[F_EXE5].offset == offsetof(c_data, EXE_NAME05));
+static_assert(card_cells[F_NEXT1].offset == offsetof(c_data, NEXT_CARD1));
+static_assert(card_cells[F_NEXT5].offset == offsetof(c_data, NEXT_CARD5));
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)
@@ -49,21 +53,6 @@ int flash_datas(int mode, c_data* conf)
 
 namespace {
 
-char* const history[HISTORY_DEPTH] = {OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5};
-
-}  // namespace
-
-void history_push() { history_shift_in(history, CARD->CARD_NO); }
-
-void history_pop()
-{
-    copy_number(aaa, OLD_NO1);
-    read_card_data();
-    history_shift_out(history);
-}
-
-namespace {
-
 int store_card()
 {
     write_card_data();
@@ -81,26 +70,14 @@ template <int Choice>
 int follow_choice()
 {
     static_assert(Choice >= 1 && Choice <= 5);
-    history_push();
-    copy_number(aaa, field_of(CARD, F_NEXT1 + Choice - 1));
-    read_card_data();
+    follow_next_card(Choice);
     return MODE_STANDARD;
 }
 
-template <int Mode>
-int go_to()
-{
-    return Mode;
-}
-
-struct KeyAction {
-    int key;
-    int (*act)();
-};
-
 // "*", "+" and "-", the keys beside the numeric keypad, do the same as f2,
-// f3 and f6.
-const KeyAction actions[] = {
+// f3 and f6.  The cursor comes back on as soon as a key acts, before its
+// action, so a read's open error waits for its key with the cursor shown.
+const key_action actions[] = {
     {KEY_F2, store_card},
     {'*', store_card},
     {KEY_F3, go_to<MODE_CARD_EDIT>},
@@ -117,25 +94,11 @@ const KeyAction actions[] = {
     {'5', follow_choice<5>},
 };
 
-const KeyAction* action_of(int key)
-{
-    for (const KeyAction& a : actions)
-        if (a.key == key)
-            return &a;
-    return nullptr;
-}
-
 }  // namespace
 
 int show_config_data()
 {
     iw_cursor(0);
     flash_datas(PAINT_WHOLE_CARD, CARD);
-    for (;;) {
-        iw_cursor(0);
-        if (const KeyAction* a = action_of(cgetch())) {
-            iw_cursor(1);
-            return a->act();
-        }
-    }
+    return run_key_loop(actions, cursor_back::before_action);
 }

@@ -1,12 +1,12 @@
-// The standard card view of cardview, the card painter and the card
-// history.
+// The standard card view of cardview and the card painter (the back
+// history is cards/history, the same as cardsel's).
 #pragma once
 
 #include <cstddef>
 
+#include "cards/field_walk.h"
+#include "cards/history.h"
 #include "cardview/FILE4.h"
-
-extern char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
 
 // The fields of a card in the order of the card editor.  The painter's
 // modes are the same numbers: paint mode i paints field i.
@@ -18,15 +18,7 @@ enum CardField : int {
     FIELD_COUNT,
 };
 
-// Where a field lives in the record (its text is at most width - 1 bytes)
-// and where it is painted.
-struct card_cell {
-    CardField field;
-    std::size_t offset;
-    int width;
-    int x, y;
-};
-#define CELL(f, member, x, y) card_cell{f, offsetof(c_data, member), sizeof(c_data::member), x, y}
+#define CELL(f, member, x, y) card_cell{offsetof(c_data, member), sizeof(c_data::member), x, y}
 
 inline constexpr card_cell card_cells[FIELD_COUNT] = {
     CELL(F_CARD_NO, CARD_NO, 7, 3),
@@ -54,8 +46,3 @@ char* field_of(c_data* conf, int field);
 
 int flash_datas(int mode, c_data* conf);
 int show_config_data();
-
-// The history: push records the current card; pop goes back to the newest
-// entry and loads it.
-void history_push();
-void history_pop();

@@ -3,8 +3,7 @@
 // paint, read its keys and name the next mode.
 #include "cardview/VIEWMAIN.h"
 
-#include <cstring>
-
+#include "cards/history.h"
 #include "cardview/EXECCOM.h"
 #include "cardview/FILE4.h"
 #include "cardview/MODES.h"
@@ -59,9 +58,9 @@ int do_action()
 void viewmain()
 {
     set_screen_mode(1);
-    for (char* number : {aaa, OLD_NO1, OLD_NO2, OLD_NO3, OLD_NO4, OLD_NO5})
-        std::strcpy(number, "0000001");
+    start_on_first_card();
     read_card_data();
+    tell_if_read_only();
     current_mode = MODE_STANDARD;
     for (;;) {
         disp_screen(current_mode);

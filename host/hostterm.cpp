@@ -16,13 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/keybios.h"
 #include "host/keydecode.h"
-#include "host/scancodes.h"
 #include "host/term_caps.h"
 #include "host/term_output.h"
 #include "host/term_signals.h"
-#include "platform/textscreen.h"
 
 namespace host {
 namespace {
@@ -46,13 +43,12 @@ struct Size {
     bool big_enough() const { return rows >= kMinRows && cols >= kMinColumns; }
 };
 
-// A terminal that does not tell its size is taken to be of the size the
-// machine needs.
+// A terminal that does not tell its size is taken to be of the frame's size.
 Size terminal_size()
 {
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
-        return {pc::kRows, pc::kColumns};
+        return {kRows, kColumns};
     return {ws.ws_row, ws.ws_col};
 }
 
@@ -87,14 +83,15 @@ struct State {
     bool suspended = false;
     bool keys_while_lent = false;  // suspended, but in raw modes for a key wait
     bool too_small = false;
-    pc::Keyboard keyboard = pc::Keyboard::pc98;
+    Hooks hooks;
     termios saved{};
     Capabilities caps;
     std::unique_ptr<TermOutput> output;
     std::unique_ptr<KeyDecoder> decoder;
     std::string pending;  // bytes read that make no complete key yet
     Clock::time_point last_byte;
-    std::string frame;
+    Frame frame;
+    std::string bytes;  // the update of the frame, written in one go
 };
 
 // Never destroyed: close() runs from atexit, after static destructors may
@@ -237,7 +234,7 @@ void fit_to_size()
         show_too_small(size);
         return;
     }
-    s.output->set_rows(std::min(pc::kRows, size.rows));
+    s.output->set_rows(std::min(kRows, size.rows));
     s.output->invalidate();
 }
 
@@ -293,21 +290,16 @@ void take_signals()
 // ---------------------------------------------------------------------------
 // Keys
 
-// Puts a key into the keyboard BIOS; says whether any went in.  While the
+// Hands a key to the key hook; says whether it made any key.  While the
 // terminal is too small the user cannot see what a key would do, so keys
 // are dropped.
 bool deliver(const Decoded& key)
 {
     State& s = state();
-    if (s.too_small)
-        return false;
-    const auto keys = key_data(s.keyboard, key);
-    for (const pc::KeyData& k : keys)
-        pc::kb_push(k);
-    return !keys.empty();
+    return !s.too_small && s.hooks.key(key);
 }
 
-// Turns the complete keys among the bytes read into keyboard BIOS keys.
+// Hands the complete keys among the bytes read to the key hook.
 bool deliver_pending()
 {
     State& s = state();
@@ -338,7 +330,7 @@ std::string locale_problem()
 
 }  // namespace
 
-bool open(pc::Keyboard keyboard, std::string* why)
+bool open(Hooks hooks, std::string* why)
 {
     State& s = state();
     if (s.open)
@@ -366,7 +358,7 @@ bool open(pc::Keyboard keyboard, std::string* why)
     if (!install_signal_handlers(why))
         return false;
 
-    s.keyboard = keyboard;
+    s.hooks = std::move(hooks);
     s.caps = read_capabilities();
     s.decoder = std::make_unique<KeyDecoder>(terminal_keys());
     prepare_crash_restore(give_back_bytes(s.caps), s.saved);
@@ -377,7 +369,7 @@ bool open(pc::Keyboard keyboard, std::string* why)
 
     const bool wide = probe_ambiguous_wide();
     write_all(s.caps.strings.clear);
-    s.output = std::make_unique<TermOutput>(s.caps.strings, wide, std::min(pc::kRows, terminal_size().rows));
+    s.output = std::make_unique<TermOutput>(s.caps.strings, wide, std::min(kRows, terminal_size().rows));
     return true;
 }
 
@@ -386,9 +378,10 @@ void present()
     State& s = state();
     if (!s.open || s.suspended || s.too_small)
         return;
-    s.frame.clear();
-    s.output->update(pc::text_screen(), s.frame);
-    write_all(s.frame);
+    s.hooks.draw(s.frame);
+    s.bytes.clear();
+    s.output->update(s.frame, s.bytes);
+    write_all(s.bytes);
 }
 
 void poll_input(int timeout_ms)
@@ -488,8 +481,23 @@ void hold_keys()
     // needs ours, taken from the modes saved at start.
     const termios raw = raw_modes(s.saved);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-    s.pending.clear();
+    // Bytes read before the terminal was lent stay: they are keys typed
+    // ahead, and the key wait is the next reader.
     s.keys_while_lent = true;
+}
+
+void stop_while_lent()
+{
+    State& s = state();
+    if (!s.open)
+        return;
+    termios lent{};
+    const bool known = ::tcgetattr(STDIN_FILENO, &lent) == 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
+    stop_now();
+    take_continued();
+    if (known)
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &lent);
 }
 
 }  // namespace host

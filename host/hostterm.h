@@ -1,27 +1,38 @@
-// The host terminal: shows the text screen on the user's terminal and turns
-// what the user types into keys for the keyboard BIOS.
+// The host terminal: shows a frame of Unicode cells on the user's terminal
+// and turns what the user types into keys.
 //
 // It owns the terminal for the whole run: raw mode, the alternate screen, the
 // probe of how ambiguous-width characters are drawn, resizes, and giving the
-// terminal back on every way out.
+// terminal back on every way out.  What it shows and where the keys go are
+// not its business: whoever opens it says so through the hooks.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "platform/machine.h"
+#include "host/frame.h"
+#include "host/keydecode.h"
 
 namespace host {
 
+struct Hooks {
+    // Fills the frame with what the terminal is to show now.
+    std::function<void(Frame&)> draw;
+    // Takes a key the user typed; says whether it made any key at all, so
+    // that a wait for input ends only when one did.
+    std::function<bool(const Decoded&)> key;
+};
+
 // Takes the terminal on standard input/output.  On failure returns false and
 // sets `why` to a message for the user (in the locale's language).
-bool open(pc::Keyboard keyboard, std::string* why);
+bool open(Hooks hooks, std::string* why);
 
-// Shows the changes of the text screen: one write.
+// Shows the changes of the frame: one write.
 void present();
 
-// Waits up to timeout_ms for input and puts the keys it makes into the
-// keyboard BIOS.  Also handles resizes and ends the program on a hang-up or
-// a termination signal.
+// Waits up to timeout_ms for input and hands the keys it makes to the key
+// hook.  Also handles resizes and ends the program on a hang-up or a
+// termination signal.
 void poll_input(int timeout_ms);
 
 // Gives the terminal back as it was found; safe to call more than once and
@@ -42,5 +53,11 @@ void lend(const std::string& utf8_text);
 // with the program's output still on the screen.  Nothing is drawn until
 // resume().
 void hold_keys();
+// While the terminal is lent and the launched program has stopped (or this
+// process was asked to stop while it ran): stops this process as a stop
+// from outside does, with the terminal in the modes it had at start for
+// the shell that takes it, and returns once continued, with the modes of
+// the moment of the stop back.
+void stop_while_lent();
 
 }  // namespace host

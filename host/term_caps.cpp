@@ -1,6 +1,8 @@
 #include "host/term_caps.h"
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "host/terminfo.h"
 
@@ -36,6 +38,17 @@ std::string capability_or(const char* name, const char* ansi)
     return s.empty() ? ansi : s;
 }
 
+// A capability with one number, such as cuf or ech: the terminal's own, or
+// for a terminal that terminfo does not know, xterm's (CSI n `final`).
+std::function<std::string(int)> one_parameter(const char* name, const char* final)
+{
+    if (const std::string cap = capability(name); !cap.empty())
+        return [cap](int n) { return without_padding(terminfo_expand(cap, n, 0)); };
+    if (g_have_terminfo)
+        return {};
+    return [final = std::string(final)](int n) { return "\x1b[" + std::to_string(n) + final; };
+}
+
 }  // namespace
 
 bool load_terminal_description(std::string* why)
@@ -65,6 +78,10 @@ Capabilities read_capabilities()
         c.strings.hpa = [hpa](int col) { return without_padding(terminfo_expand(hpa, col, 0)); };
     else if (!g_have_terminfo)
         c.strings.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+    c.strings.cuf = one_parameter("cuf", "C");
+    c.strings.cub1 = g_have_terminfo ? capability("cub1") : "\b";
+    c.strings.ech = one_parameter("ech", "X");
+    c.strings.el = g_have_terminfo ? capability("el") : "\x1b[K";
     c.strings.clear = capability_or("clear", "\x1b[H\x1b[2J");
     c.strings.sgr0 = capability_or("sgr0", "\x1b[0m");
     c.strings.rev = capability_or("rev", "\x1b[7m");

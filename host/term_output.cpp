@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "host/eawidth.h"
-#include "platform/sjis.h"
+#include "host/utf8.h"
 
 namespace host {
 namespace {
-
-using pc::Attr;
-using pc::Half;
-constexpr int kColumns = pc::kColumns;
 
 // What one terminal column shows.  A two-column glyph sits in its first
 // column with `wide` set; its second column holds kContinuation.
@@ -26,13 +22,25 @@ constexpr char32_t kUnknown = 0xFFFFFFFF;
 struct Glyph {
     char32_t ch = U' ';
     bool wide = false;
-    Attr attr = Attr::normal;
+    Video attr = Video::normal;
     bool operator==(const Glyph&) const = default;
 };
 
 using Row = std::array<Glyph, kColumns>;
 
 bool is_continuation(const Glyph& g) { return g.ch == kContinuation; }
+
+// A blank in normal video: what an erase leaves on the terminal.
+bool is_blank(const Glyph& g) { return g == Glyph{}; }
+
+// The first column from which the row holds nothing but blanks.
+int blank_tail(const Row& row)
+{
+    int x = kColumns;
+    while (x > 0 && is_blank(row[x - 1]))
+        --x;
+    return x;
+}
 
 // Box characters whose stroke runs on to the right, and the stroke that
 // carries it through the second column when the terminal draws them in one;
@@ -55,49 +63,32 @@ char32_t second_column_of(char32_t box)
     return U' ';
 }
 
-// Private-use codes (the user-defined characters) have no agreed glyph or
-// width, so they show as blanks like codes without a character.
-bool is_private_use(char32_t u) { return u >= 0xE000 && u <= 0xF8FF; }
-
-// A single byte: ASCII and half-width katakana show as themselves; control
-// bytes, lone halves and stray trail bytes show as blanks.
-Glyph single_glyph(const pc::Cell& c)
+// A two-cell character always covers its two columns, whatever width the
+// terminal gives it.
+void pair_glyphs(const Cell& c, bool ambiguous_wide, Glyph* g)
 {
-    const char32_t u = c.half == Half::single ? sjis::to_unicode(c.byte) : 0;
-    return {u != 0 ? u : U' ', false, c.attr};
-}
-
-// A double-byte character always covers its two columns, whatever width the
-// terminal gives its Unicode counterpart.  The pair takes the lead's
-// attribute, since a two-column glyph cannot show two.
-void pair_glyphs(std::uint16_t code, Attr attr, bool ambiguous_wide, Glyph* g)
-{
-    const char32_t u = sjis::to_unicode(code);
-    if (u == 0 || is_private_use(u)) {
-        g[0] = g[1] = {U' ', false, attr};
-        return;
-    }
-    const Width w = east_asian_width(u);
+    const Width w = east_asian_width(c.ch);
     if (w == Width::wide || (w == Width::ambiguous && ambiguous_wide)) {
-        g[0] = {u, true, attr};
-        g[1] = {kContinuation, false, attr};
+        g[0] = {c.ch, true, c.video};
+        g[1] = {kContinuation, false, c.video};
         return;
     }
-    g[0] = {u, false, attr};
-    g[1] = {w == Width::ambiguous ? second_column_of(u) : U' ', false, attr};
+    g[0] = {c.ch, false, c.video};
+    g[1] = {w == Width::ambiguous ? second_column_of(c.ch) : U' ', false, c.video};
 }
 
-Row render_row(const pc::TextScreen& screen, int y, bool ambiguous_wide)
+// A pair in the last column has no second column to cover and shows as a
+// blank.
+Row render_row(const Frame& frame, int y, bool ambiguous_wide)
 {
     Row row;
     for (int x = 1; x <= kColumns;) {
-        const pc::Cell& c = screen.at(x, y);
-        if (c.half == Half::lead && x < kColumns && screen.at(x + 1, y).half == Half::trail) {
-            const auto code = static_cast<std::uint16_t>(c.byte << 8 | screen.at(x + 1, y).byte);
-            pair_glyphs(code, c.attr, ambiguous_wide, &row[x - 1]);
+        const Cell& c = frame.at(x, y);
+        if (c.pair && x < kColumns) {
+            pair_glyphs(c, ambiguous_wide, &row[x - 1]);
             x += 2;
         } else {
-            row[x - 1] = single_glyph(c);
+            row[x - 1] = {c.pair ? U' ' : c.ch, false, c.video};
             ++x;
         }
     }
@@ -136,26 +127,27 @@ struct TermOutput::Impl {
     TermStrings s;
     bool ambiguous_wide;
     int rows;
-    std::array<Row, pc::kRows> front{};
+    std::array<Row, kRows> front{};
     bool clear_pending = true;
     // What the terminal is known to be in; empty when it is not known.
-    std::optional<Attr> attr;
-    std::optional<std::pair<int, int>> cursor;  // 0-based row and column
+    std::optional<Video> attr;
+    using Position = std::pair<int, int>;  // 0-based row and column
+    std::optional<Position> cursor;
     std::optional<bool> cursor_visible;
 
     // Switches the video attribute, on `state` and into `out`; reverse video
     // is ended with sgr0, as terminals have no "reverse off" everywhere.
-    void switch_attr(std::optional<Attr>& state, Attr a, std::string& out) const
+    void switch_attr(std::optional<Video>& state, Video a, std::string& out) const
     {
         if (state == a)
             return;
-        if (a == Attr::reverse && !state)
+        if (a == Video::reverse && !state)
             out += s.sgr0;
-        out += a == Attr::reverse ? s.rev : s.sgr0;
+        out += a == Video::reverse ? s.rev : s.sgr0;
         state = a;
     }
 
-    void emit_glyphs(const Row& row, int from, int to, std::optional<Attr>& state,
+    void emit_glyphs(const Row& row, int from, int to, std::optional<Video>& state,
                      std::string& out) const
     {
         for (int x = from; x < to; ++x) {
@@ -163,51 +155,117 @@ struct TermOutput::Impl {
             if (is_continuation(g))
                 continue;
             switch_attr(state, g.attr, out);
-            out += sjis::utf8(g.ch);
+            append_utf8(out, g.ch);
         }
     }
 
-    // The shortest way to an absolute position from where the cursor is:
-    // within its row a column address is enough.
-    std::string move_bytes(int row, int col) const
+    // The shortest way to a position from `from`, where the cursor stands
+    // (empty when that is not known): an absolute address always works;
+    // within the row a column address, a move to the right or a few steps
+    // to the left may be shorter.
+    std::string move_bytes(const std::optional<Position>& from, int row, int col) const
     {
-        std::string full = s.cup(row, col);
-        if (s.hpa && cursor && cursor->first == row) {
-            std::string in_row = s.hpa(col);
-            if (in_row.size() < full.size())
-                return in_row;
+        std::string best = s.cup(row, col);
+        const auto consider = [&best](std::string way) {
+            if (way.size() < best.size())
+                best = std::move(way);
+        };
+        if (from && from->first == row) {
+            if (s.hpa)
+                consider(s.hpa(col));
+            if (s.cuf && col > from->second)
+                consider(s.cuf(col - from->second));
+            const auto back = static_cast<std::size_t>(from->second - col);
+            if (!s.cub1.empty() && col < from->second && back * s.cub1.size() < best.size()) {
+                std::string steps;
+                for (std::size_t i = 0; i < back; ++i)
+                    steps += s.cub1;
+                consider(std::move(steps));
+            }
         }
-        return full;
+        return best;
     }
 
     void move_to(int row, int col, std::string& out)
     {
-        const std::pair<int, int> at{row, col};
+        const Position at{row, col};
         if (cursor == at)
             return;
-        out += move_bytes(row, col);
+        out += move_bytes(cursor, row, col);
         cursor = at;
     }
 
-    // Draws [from, to) of `row` at the terminal's cursor.  After the last
-    // column the terminal's cursor waits to wrap, a state terminals handle
+    // Writes the glyphs of [from, to) at the cursor.  After the last column
+    // the terminal's cursor waits to wrap, a state terminals handle
     // differently, so its position counts as unknown.
-    void draw(const Row& row, int r, int from, int to, std::string& out)
+    void write(const Row& row, int r, int from, int to, std::string& out)
     {
         emit_glyphs(row, from, to, attr, out);
         if (to < kColumns)
-            cursor = std::pair{r, to};
+            cursor = Position{r, to};
         else
             cursor.reset();
     }
 
+    // The blanks [b, e) of a run that ends at `to`, the cursor standing at b,
+    // in the fewest bytes.  Erased cells take the terminal's current video
+    // on some terminals, so normal video goes first.  Erasing to the end of
+    // the row serves when nothing but blanks follow in the row (`tail` is
+    // where they begin), and takes any later runs of the row with it: then
+    // the row is done and the answer is true.  Otherwise the blanks are
+    // erased for their own length, with a move past them when the run goes
+    // on, or written.
+    bool blank_out(const Row& row, int r, int b, int e, int to, int tail, bool more_runs, std::string& out)
+    {
+        const auto n = static_cast<std::size_t>(e - b);
+        if (b >= tail && !s.el.empty() && (more_runs || s.el.size() < n)) {
+            switch_attr(attr, Video::normal, out);
+            out += s.el;
+            return true;
+        }
+        const std::string erase = s.ech && n > 1 ? s.ech(static_cast<int>(n)) : std::string();
+        const std::string skip = e < to ? move_bytes(Position{r, b}, r, e) : std::string();
+        if (erase.empty() || erase.size() + skip.size() >= n) {
+            write(row, r, b, e, out);
+            return false;
+        }
+        switch_attr(attr, Video::normal, out);
+        out += erase;
+        out += skip;
+        cursor = Position{r, e < to ? e : b};
+        return false;
+    }
+
+    // Draws [from, to) of `row`, the cursor standing at `from`, in stretches
+    // of glyphs and of blanks; says whether the rest of the row is done too.
+    bool draw(const Row& row, int r, int from, int to, int tail, bool more_runs, std::string& out)
+    {
+        for (int x = from; x < to;) {
+            int b = x;
+            while (b < to && !is_blank(row[b]))
+                ++b;
+            write(row, r, x, b, out);
+            if (b == to)
+                break;
+            int e = b;
+            while (e < to && is_blank(row[e]))
+                ++e;
+            if (blank_out(row, r, b, e, to, tail, more_runs, out))
+                return true;
+            x = e;
+        }
+        return false;
+    }
+
     // Between two changed runs: rewriting the unchanged glyphs of the gap
     // can take fewer bytes than a cursor move, counting the attribute switch
-    // that the next run needs either way.
+    // that the next run needs either way.  The run before the gap has left
+    // the terminal in the video of its last cell, the cursor at the gap.
     bool rewrite_is_cheaper(const Row& row, int r, int gap_from, int gap_to) const
     {
-        std::string rewrite, jump = move_bytes(r, gap_to);
-        std::optional<Attr> through_gap = attr, over_gap = attr;
+        const std::optional<Video> after_run = row[gap_from - 1].attr;
+        std::string rewrite, jump = move_bytes(Position{r, gap_from}, r, gap_to);
+        std::optional<Video> through_gap = after_run, over_gap = after_run;
         emit_glyphs(row, gap_from, gap_to, through_gap, rewrite);
         switch_attr(through_gap, row[gap_to].attr, rewrite);
         switch_attr(over_gap, row[gap_to].attr, jump);
@@ -218,13 +276,15 @@ struct TermOutput::Impl {
     {
         Row& old = front[r];
         const auto runs = changed_runs(old, next);
+        const int tail = blank_tail(next);
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            int from = runs[i].first;
-            if (i > 0 && rewrite_is_cheaper(next, r, runs[i - 1].second, from))
-                from = runs[i - 1].second;
-            else
-                move_to(r, from, out);
-            draw(next, r, from, runs[i].second, out);
+            const int from = runs[i].first;
+            int to = runs[i].second;
+            while (i + 1 < runs.size() && rewrite_is_cheaper(next, r, to, runs[i + 1].first))
+                to = runs[++i].second;
+            move_to(r, from, out);
+            if (draw(next, r, from, to, tail, i + 1 < runs.size(), out))
+                break;
         }
         old = next;
     }
@@ -234,23 +294,23 @@ struct TermOutput::Impl {
         // Some terminals clear in the current colours, so normal video goes first.
         out += s.sgr0;
         out += s.clear;
-        attr = Attr::normal;
+        attr = Video::normal;
         cursor.reset();
         for (Row& row : front)
             row.fill(Glyph{});
         clear_pending = false;
     }
 
-    void place_cursor(const pc::TextScreen& screen, std::string& out)
+    void place_cursor(const Frame& frame, std::string& out)
     {
-        if (!screen.cursor_shown()) {
+        if (!frame.cursor_shown) {
             // A hidden cursor's position does not show; it is placed when it appears.
             if (cursor_visible != false)
                 out += s.civis;
             cursor_visible = false;
             return;
         }
-        move_to(std::min(screen.cursor_y(), rows) - 1, screen.cursor_x() - 1, out);
+        move_to(std::min(frame.cursor_y, rows) - 1, frame.cursor_x - 1, out);
         if (cursor_visible != true)
             out += s.cnorm;
         cursor_visible = true;
@@ -267,8 +327,8 @@ namespace {
 
 int checked_rows(int rows)
 {
-    if (rows < 1 || rows > pc::kRows)
-        throw std::invalid_argument("TermOutput: rows must be 1.." + std::to_string(pc::kRows) +
+    if (rows < 1 || rows > kRows)
+        throw std::invalid_argument("TermOutput: rows must be 1.." + std::to_string(kRows) +
                                     ", not " + std::to_string(rows));
     return rows;
 }
@@ -285,16 +345,16 @@ TermOutput::TermOutput(TermStrings strings, bool ambiguous_wide, int rows)
     impl_->rows = checked_rows(rows);
 }
 
-void TermOutput::update(pc::TextScreen& screen, std::string& out)
+void TermOutput::update(const Frame& frame, std::string& out)
 {
     Impl& m = *impl_;
     if (m.clear_pending)
         m.clear_terminal(out);
     for (int r = 0; r < m.rows; ++r)
-        m.draw_row(render_row(screen, r + 1, m.ambiguous_wide), r, out);
-    for (int n = screen.take_bells(); n > 0; --n)
+        m.draw_row(render_row(frame, r + 1, m.ambiguous_wide), r, out);
+    for (int n = frame.bells; n > 0; --n)
         out += m.s.bel;
-    m.place_cursor(screen, out);
+    m.place_cursor(frame, out);
 }
 
 void TermOutput::invalidate()
@@ -312,7 +372,7 @@ void TermOutput::set_ambiguous_wide(bool wide)
     if (wide == impl_->ambiguous_wide)
         return;
     impl_->ambiguous_wide = wide;
-    impl_->forget_rows(0, pc::kRows);
+    impl_->forget_rows(0, kRows);
 }
 
 // Rows that come into view have not been drawn for a while.

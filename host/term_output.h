@@ -1,12 +1,15 @@
-// The output layer of the host terminal: turns the text screen into the
-// bytes that make the user's terminal show it.
+// The output layer of the host terminal: turns a frame into the bytes that
+// make the user's terminal show it.
 //
 // It keeps what the terminal shows now (the front) and writes only the cells
-// that differ from the text screen, placing every run by absolute position.
-// A two-cell character whose Unicode counterpart the terminal draws in one
-// column is padded to two columns: ruled lines with a continuing stroke
-// (─ as "──", ┌ as "┌─"), everything else with a blank.  Nothing here does
-// I/O: `update` appends to a string that the caller writes in one go.
+// that differ from the frame: each run of them is reached by the shortest
+// move from where the cursor stands (an absolute address wherever the
+// cursor's place is not known), and blanks are erased rather than written
+// where the terminal can do that in fewer bytes.  A two-cell character that
+// the terminal draws in one column is padded to two columns: ruled lines
+// with a continuing stroke (─ as "──", ┌ as "┌─"), everything else with a
+// blank.  Nothing here does I/O: `update` appends to a string that the
+// caller writes in one go.
 //
 // Between updates the terminal stays in the video attribute and at the
 // cursor position the last update left; whoever writes anything else to the
@@ -17,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/textscreen.h"
+#include "host/frame.h"
 
 namespace host {
 
@@ -25,8 +28,15 @@ namespace host {
 struct TermStrings {
     std::function<std::string(int row, int col)> cup;  // 0-based, as terminfo's cup
     // Optional: a move to a column of the cursor's own row (terminfo's hpa),
-    // often shorter than cup.
+    // often shorter than cup, a move of n columns to the right (cuf) and one
+    // column to the left (cub1).
     std::function<std::string(int col)> hpa;
+    std::function<std::string(int n)> cuf;
+    std::string cub1;
+    // Optional: blanking n cells from the cursor on (ech), and from the
+    // cursor to the end of its row (el); the cursor stays where it is.
+    std::function<std::string(int n)> ech;
+    std::string el;
     std::string clear;   // clear the whole screen
     std::string sgr0;    // normal video
     std::string rev;     // reverse video
@@ -37,12 +47,12 @@ struct TermStrings {
 
 class TermOutput {
 public:
-    TermOutput(TermStrings strings, bool ambiguous_wide, int rows = pc::kRows);
+    TermOutput(TermStrings strings, bool ambiguous_wide, int rows = kRows);
 
-    // Appends the bytes that bring the terminal from its front to `screen`:
-    // the changed cells, then the bells, the cursor position and the cursor's
-    // visibility.  Afterwards the front equals `screen`.
-    void update(pc::TextScreen& screen, std::string& out);
+    // Appends the bytes that bring the terminal from its front to `frame`:
+    // the changed cells, then the frame's bells, the cursor position and the
+    // cursor's visibility.  Afterwards the front equals `frame`.
+    void update(const Frame& frame, std::string& out);
 
     // The terminal's contents are unknown (after a resize, or a program ran
     // on it): the next update clears it once, draws every cell that is not a

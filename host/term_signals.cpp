@@ -121,7 +121,6 @@ void forget_interrupts()
 {
     if (g_ending_signal == SIGINT || g_ending_signal == SIGQUIT)
         g_ending_signal = 0;
-    g_stop_requested = 0;
 }
 
 bool take_resize()

@@ -26,8 +26,9 @@ void drain_wake_pipe();
 // The ending signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that has arrived and
 // is not acted on yet, or 0.
 int ending_signal();
-// Forgets a Ctrl+C, Ctrl+\ or Ctrl+Z that arrived, as one typed while a
-// launched program ran, which was meant for that program.
+// Forgets a Ctrl+C or Ctrl+\ that arrived, as one typed while a launched
+// program ran, which was meant for that program.  A stop is never
+// forgotten: one asked for while a launched program ran stops both.
 void forget_interrupts();
 // Whether the terminal was resized since the last call.
 bool take_resize();

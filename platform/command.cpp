@@ -2,7 +2,6 @@
 #include "platform/command.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +13,10 @@
 #include "host/hostterm.h"
 #include "platform/condrv.h"
 #include "platform/dos.h"
+#include "platform/job.h"
 #include "platform/pager.h"
 #include "platform/sjis.h"
 #include "platform/textscreen.h"
-
-extern char** environ;
 
 namespace pc {
 namespace {
@@ -114,6 +112,10 @@ int show_document(std::string_view name)
         say("ファイル名がありません");
         return 1;
     }
+    // The display takes its keys from the keyboard, in the program's raw
+    // modes: keys typed ahead of it, at its prompts and after it reach each
+    // reader in turn.
+    host::hold_keys();
     return type_file(std::string(name), rows_lent_with);
 }
 
@@ -150,8 +152,7 @@ void lend_terminal()
 }
 
 // Starts a program and waits for it, as system() does: Ctrl+C and Ctrl+\ are
-// meant for the program, so they are ignored here meanwhile, and the program
-// gets them with their default effect whatever this process does with them.
+// meant for the program, so they are ignored here meanwhile.
 int spawn_and_wait(const std::string& program, char* const argv[])
 {
     struct sigaction ignore{}, old_int{}, old_quit{};
@@ -159,41 +160,21 @@ int spawn_and_wait(const std::string& program, char* const argv[])
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
-        sigaddset(&defaults, sig);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid;
-    const int err = ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    int status = -1;
-    if (err != 0) {
-        say("起動できません: " + program + " (" + std::strerror(err) + ")");
-    } else {
-        int ws = 0;
-        pid_t got;
-        do
-            got = ::waitpid(pid, &ws, 0);
-        while (got < 0 && errno == EINTR);
-        if (got == pid && WIFEXITED(ws))
-            status = WEXITSTATUS(ws);
-        else if (got == pid && WIFSIGNALED(ws)) {
-            status = 128 + WTERMSIG(ws);
-            say(std::string("(シグナル ") + std::to_string(WTERMSIG(ws)) + " で終わりました: " +
-                ::strsignal(WTERMSIG(ws)) + ")");
-        }
-    }
+    const int ws = run_job(program, argv);
+    const int error = errno;
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
-    return status;
+
+    if (ws < 0) {
+        say("起動できません: " + program + " (" + std::strerror(error) + ")");
+        return -1;
+    }
+    if (WIFSIGNALED(ws)) {
+        say(std::string("(シグナル ") + std::to_string(WTERMSIG(ws)) + " で終わりました: " +
+            ::strsignal(WTERMSIG(ws)) + ")");
+        return 128 + WTERMSIG(ws);
+    }
+    return WEXITSTATUS(ws);
 }
 
 std::string login_shell()

@@ -13,6 +13,12 @@
 // left on it, so that a key wait can happen with that output still visible;
 // the next clear of the text screen takes the terminal back and draws the
 // screen whole.
+//
+// A launched program runs as a job of this process (platform/job.h): a stop
+// of it stops this process too, and the shell's fg continues both.  Keys
+// typed ahead are never dropped on the way: the document display and the
+// key wait after a launch read the keyboard BIOS like the program itself,
+// and the terminal changes its modes without flushing its input.
 #pragma once
 
 #include <functional>

@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/sjis.h"
 
 namespace dos {
 namespace {
+
+// "〓", the mark that stands for a character that cannot be shown.
+constexpr std::string_view kUnshowable = "\x81\xac";
 
 // The directory part of a search pattern, as a host directory name.
 std::string directory_of(const char* pattern)
@@ -24,72 +29,119 @@ std::string directory_of(const char* pattern)
     return slash == 0 ? "/" : host.substr(0, slash);
 }
 
-bool is_searchable(int dir_fd, const char* name)
+// Where the directory itself says the entry is an ordinary file, its kind
+// needs no look of its own: a listing of many files saves a call per file.
+bool is_searchable(int dir_fd, const dirent& e)
 {
-    if (name[0] == '.')
+    if (e.d_name[0] == '.')
         return false;
     struct stat st;
-    if (::fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+    if (e.d_type != DT_REG && (::fstatat(dir_fd, e.d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
         return false;
-    return ::faccessat(dir_fd, name, R_OK, 0) == 0;
+    return ::faccessat(dir_fd, e.d_name, R_OK, 0) == 0;
 }
 
-// The Shift-JIS name of a host name, or empty when the name would not come
-// back unchanged through the path layer.
-std::string dos_name_of(const char* host)
+// The Shift-JIS form of one character, or empty when it has none that
+// shows it unchanged: a backslash and the control characters have none in
+// a file name either.
+std::string shown_character(char32_t u)
 {
-    std::string name = sjis::from_utf8(host);
-    if (name.empty() || sjis::to_utf8(name) != host || std::strchr(host, '\\') != nullptr)
+    if (u == sjis::kBadUtf8 || u < 0x20 || u == 0x7F || u == '\\')
         return {};
-    return name;
+    if (u < 0x80)
+        return std::string(1, static_cast<char>(u));
+    std::string sj = sjis::from_unicode(u);
+    return !sj.empty() && sjis::to_utf8(sj) == sjis::utf8(u) ? sj : std::string();
 }
 
-std::vector<std::string> list_files(const std::string& dir)
+bool bytes_before(const std::string& a, const std::string& b)
 {
-    std::vector<std::string> names;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// How many entries the listing reads between two looks at the signals: a
+// directory of a hundred thousand files takes a while.
+constexpr int kEntriesBetweenSignals = 4096;
+
+std::vector<found_file> list_files(const std::string& dir)
+{
+    std::vector<found_file> files;
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr)
-        return names;
+        return files;
     const int fd = ::dirfd(d);
+    int count = 0;
     while (const dirent* e = ::readdir(d)) {
-        if (!is_searchable(fd, e->d_name))
-            continue;
-        if (std::string name = dos_name_of(e->d_name); !name.empty())
-            names.push_back(std::move(name));
+        if (++count % kEntriesBetweenSignals == 0)
+            pc::act_on_signals();
+        if (is_searchable(fd, *e))
+            files.push_back({shown_name(e->d_name), dir == "." ? e->d_name : dir + "/" + e->d_name});
     }
     ::closedir(d);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return static_cast<unsigned char>(x) <
-                                                                        static_cast<unsigned char>(y); });
+    std::sort(files.begin(), files.end(), [](const found_file& a, const found_file& b) {
+        return bytes_before(a.name, b.name) || (a.name == b.name && bytes_before(a.host, b.host));
     });
-    return names;
+    return files;
 }
 
 }  // namespace
 
+std::string shown_name(std::string_view host)
+{
+    std::string name;
+    for (std::size_t pos = 0; pos < host.size();) {
+        const std::string sj = shown_character(sjis::next_utf8(host, pos));
+        name += sj.empty() ? kUnshowable : std::string_view(sj);
+    }
+    return name;
+}
+
 int findfirst(const char* pattern, find_t* found)
 {
-    found->names = list_files(directory_of(pattern));
+    found->files = list_files(directory_of(pattern));
     found->next = 0;
     return findnext(found);
 }
 
 int findnext(find_t* found)
 {
-    if (found->next >= found->names.size()) {
+    if (found->next >= found->files.size()) {
         found->name.clear();
+        found->host.clear();
         return -1;
     }
-    found->name = found->names[found->next++];
+    const found_file& file = found->files[found->next++];
+    found->name = file.name;
+    found->host = file.host;
     return 0;
 }
 
-bool same_file(const char* path_a, const char* path_b)
+file_id id_of(const std::string& host)
 {
-    struct stat a, b;
-    return ::stat(host_name(path_a).c_str(), &a) == 0 && ::stat(host_name(path_b).c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+// The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
+// the listing must not hang the walk before its kind has been looked at.
+opened_file open_found(const std::string& host)
+{
+    opened_file file;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return file;
+    struct stat st;
+    // F_SETFL 0 clears O_NONBLOCK, the only status flag the open set.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        errno = ENODEV;
+        return file;
+    }
+    return {fd, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
 }
 
 }  // namespace dos

@@ -3,22 +3,34 @@
 //
 // The files are those a program could open and read: ordinary files (no
 // directories, devices or sockets) that the user may read and that are not
-// hidden (no leading dot).  They come sorted by their Shift-JIS names in
-// byte order, so a walk is the same from run to run whatever order the host
-// file system keeps.  A host name that Shift-JIS cannot carry unchanged, or
-// one holding a backslash, is left out: the name delivered could not open it.
+// hidden (no leading dot).  Each comes with two names: the Shift-JIS name
+// that shows it, and the host name that opens it.  A host name that
+// Shift-JIS cannot show unchanged is shown with "〓" in place of each
+// character that has no Shift-JIS form, each byte that is no UTF-8, each
+// control character and each backslash (which would read as a directory);
+// its host name still opens it, so no file is left out.  They come sorted by
+// the names shown, in byte order (ties by the host names), so a walk is the
+// same from run to run whatever order the host file system keeps.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
 
+struct found_file {
+    std::string name;  // Shift-JIS, as shown
+    std::string host;  // the host path that opens it, from the current directory
+};
+
 struct find_t {
-    std::string name;  // Shift-JIS name of the file found
+    std::string name;  // Shift-JIS name of the file found, as shown
+    std::string host;  // its host path, from the current directory
     // The snapshot the search walks through.
-    std::vector<std::string> names;
+    std::vector<found_file> files;
     std::size_t next = 0;
 };
 
@@ -29,7 +41,28 @@ int findfirst(const char* pattern, find_t* found);
 // The next file of the same search: 0, or -1 after the last one.
 int findnext(find_t* found);
 
-// Whether two DOS paths name the same existing file.
-bool same_file(const char* path_a, const char* path_b);
+// The Shift-JIS name that shows the host file name `host` (UTF-8 as far as
+// it is any), with the replacements above.
+std::string shown_name(std::string_view host);
+
+// What tells one existing file from another, whatever names lead to it.
+struct file_id {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    bool operator==(const file_id&) const = default;
+};
+// The file the host path leads to now; none (exists false) when it leads
+// nowhere.
+file_id id_of(const std::string& host);
+
+// A file found and opened for reading, with what the open learnt of it.
+struct opened_file {
+    int handle = -1;
+    file_id id;
+    std::int64_t size = 0;
+};
+// Opens a file found, by its host path: handle -1 when it cannot be opened
+// (also when it is no longer an ordinary file).
+opened_file open_found(const std::string& host);
 
 }  // namespace dos

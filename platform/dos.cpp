@@ -16,6 +16,7 @@
 #include <climits>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "platform/sjis.h"
 
@@ -170,14 +171,14 @@ int lock(int handle)
     return rc == 0 ? 0 : -1;
 }
 
-// The path is walked character by character because a double-byte
-// character's trail byte may be 0x5C, the code of the backslash ("ソ" is
-// 0x83 0x5C): only a backslash that stands on its own separates directories.
-std::string host_name(const char* dos_path)
+namespace {
+
+// The host name of a DOS path without its drive prefix.  The path is walked
+// character by character because a double-byte character's trail byte may
+// be 0x5C, the code of the backslash ("ソ" is 0x83 0x5C): only a backslash
+// that stands on its own separates directories.
+std::string converted_name(std::string_view path)
 {
-    std::string_view path(dos_path);
-    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':')
-        path.remove_prefix(2);
     std::string sjis_name;
     sjis_name.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -190,6 +191,64 @@ std::string host_name(const char* dos_path)
         }
     }
     return sjis::to_utf8(sjis_name);
+}
+
+// A directory whose host name its DOS text cannot bring back: a character
+// that Shift-JIS cannot hold ("café", an emoji) is lost from the text, and
+// a backslash in a name reads back as a separator.  The text current_directory
+// gave for it leads to the directory itself, so that the program finds its
+// way back to where it started, and to the files there, whatever the
+// directory is called.
+struct remembered_directory {
+    std::string dos_text;  // without the drive prefix: "\home\caf"
+    std::string host;      // "/home/café"
+};
+
+std::vector<remembered_directory>& remembered()
+{
+    static std::vector<remembered_directory> directories;
+    return directories;
+}
+
+// The first directory that gave a text keeps it: that is the start-up
+// directory, which the program means whenever it names that text.
+void remember(const std::string& dos_text, const std::string& host)
+{
+    if (converted_name(dos_text) == host)
+        return;
+    for (const remembered_directory& d : remembered())
+        if (d.dos_text == dos_text)
+            return;
+    remembered().push_back({dos_text, host});
+}
+
+// The remembered directory that `path` names or lies in, with the rest of
+// the path after it; nullptr when there is none.
+const remembered_directory* remembered_in(std::string_view path, std::string_view* rest)
+{
+    for (const remembered_directory& d : remembered()) {
+        if (path.substr(0, d.dos_text.size()) != d.dos_text)
+            continue;
+        const std::string_view after = path.substr(d.dos_text.size());
+        if (after.empty() || after.front() == '\\') {
+            *rest = after;
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string host_name(const char* dos_path)
+{
+    std::string_view path(dos_path);
+    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':')
+        path.remove_prefix(2);
+    std::string_view rest;
+    if (const remembered_directory* d = remembered_in(path, &rest))
+        return d->host + converted_name(rest);
+    return converted_name(path);
 }
 
 // Converted to Shift-JIS first and the separators turned afterwards: the
@@ -208,6 +267,8 @@ std::string current_directory()
     for (char& c : dos_path)
         if (c == '/')
             c = '\\';
+    if (!here.empty())
+        remember("\\" + dos_path, here);
     return "A:\\" + dos_path;
 }
 

@@ -55,11 +55,17 @@ int truncate(int handle, std::int64_t size);
 int lock(int handle);
 
 // The host file name of a DOS path: drive prefix dropped, backslashes turned
-// into slashes, Shift-JIS converted to the host's encoding.
+// into slashes, Shift-JIS converted to the host's encoding.  A path that
+// starts with a directory's text from current_directory leads to that very
+// directory, even where the text could not hold its name.
 std::string host_name(const char* dos_path);
 
 // The current drive and directory as DOS sees it: "A:\" and the host path
 // with backslashes ("A:\home\user"); at the root only "A:\".  Shift-JIS.
+// A name Shift-JIS cannot hold loses its characters in the text, and a
+// backslash in a name reads as a separator; the path layer remembers such a
+// text with the host directory it came from, the first directory first, so
+// that "CD " with the text, and every file under it, still lead there.
 std::string current_directory();
 
 struct Date {

@@ -1,7 +1,7 @@
 // The keyboard BIOS of the machine: a queue of (scan code, character code)
 // pairs with the behaviour of the BIOS calls "key buffer sense" and "key data
-// read".  The host terminal fills it with the scan codes of the keyboard the
-// program was written for; tests push pairs directly.
+// read".  The keys typed on the host terminal go in with the scan codes of
+// the keyboard the program was written for; tests push pairs directly.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,9 @@ int kb_sense();
 // Waits for a key and removes it from the buffer.
 KeyData kb_read();
 
-// What to do while the buffer is empty.  The host terminal installs its
-// input poll; tests install a hook that pushes the next key or ends the run.
+// What to do while the buffer is empty.  Power-on installs the host
+// terminal's input poll; tests install a hook that pushes the next key or
+// ends the run.
 void kb_set_idle(std::function<void()> idle);
 
 }  // namespace pc

@@ -7,6 +7,8 @@
 
 #include "host/hostterm.h"
 #include "platform/keybios.h"
+#include "platform/scancodes.h"
+#include "platform/screen_frame.h"
 #include "platform/sjis.h"
 
 namespace pc {
@@ -24,6 +26,16 @@ std::string& farewell()
     return text;
 }
 
+// The host terminal shows the text screen and types into the keyboard BIOS,
+// with the scan codes of the keyboard the program was written for.
+host::Hooks machine_hooks(Keyboard keyboard)
+{
+    return {
+        [](host::Frame& frame) { draw_frame(text_screen(), frame); },
+        [keyboard](const host::Decoded& key) { return push_key(keyboard, key); },
+    };
+}
+
 }  // namespace
 
 void leave_message(std::string_view sjis_text) { farewell() = sjis::to_utf8(sjis_text); }
@@ -34,7 +46,7 @@ bool power_on(Keyboard keyboard, const char* program_name)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     std::string why;
-    if (!host::open(keyboard, &why)) {
+    if (!host::open(machine_hooks(keyboard), &why)) {
         std::fprintf(stderr, "%s: %s\n", program_name, why.c_str());
         return false;
     }

@@ -10,11 +10,13 @@
 
 namespace pc {
 
-// The keyboards whose scan codes the host terminal can produce.
+// The keyboards whose scan codes the keys typed on the host terminal can be
+// given (platform/scancodes.h).
 enum class Keyboard { pc98, pcat };
 
 // Takes the user's terminal for the program: raw mode, the text screen shown
-// on it, keys into the keyboard BIOS.  Prints a clear message to standard
+// on it, keys into the keyboard BIOS.  The host terminal is given hooks for
+// both and knows neither.  Prints a clear message to standard
 // error and returns false when that is impossible (no terminal, a locale that
 // cannot show Japanese, a terminal smaller than 80 x 24).
 bool power_on(Keyboard keyboard, const char* program_name);

@@ -1,14 +1,15 @@
 #include "platform/pager.h"
 
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/keybios.h"
 #include "platform/sjis.h"
 
 namespace pc {
@@ -28,19 +29,6 @@ namespace {
 
 void put(std::string_view bytes) { write_terminal(bytes); }
 
-bool read_whole(const std::string& sjis_name, std::string* text)
-{
-    const int fd = dos::open_read(sjis_name.c_str());
-    if (fd < 0)
-        return false;
-    char buf[65536];
-    int n;
-    while ((n = dos::read(fd, buf, sizeof buf)) > 0)
-        text->append(buf, static_cast<std::size_t>(n));
-    dos::close(fd);
-    return n == 0;
-}
-
 // Control characters of a document are shown as "?": passed on, an escape
 // sequence in a file would reprogram the user's terminal.
 std::string shown_line(std::string_view sjis_line)
@@ -58,11 +46,30 @@ std::string shown_line(std::string_view sjis_line)
     return sjis::to_utf8(safe);
 }
 
-// The terminal rows a line takes: double-byte characters are two columns
-// wide, tabs reach the next multiple of eight.
+// How many bytes from the start of a line fill at most `rows` terminal rows,
+// cut between two characters.  Double-byte characters are two columns wide,
+// tabs reach the next multiple of eight.  A whole line that fits gives its
+// length.
+std::size_t bytes_in_rows(std::string_view sjis_line, long rows, int columns)
+{
+    const long room = rows * columns;
+    long col = 0;
+    for (std::size_t i = 0; i < sjis_line.size();) {
+        const unsigned char b = sjis_line[i];
+        const bool wide = sjis::is_lead_byte(b) && i + 1 < sjis_line.size();
+        const long next = b == '\t' ? (col / 8 + 1) * 8 : col + (wide ? 2 : 1);
+        if (next > room)
+            return i;
+        col = next;
+        i += wide ? 2 : 1;
+    }
+    return sjis_line.size();
+}
+
+// The terminal rows a whole line takes.
 int rows_of(std::string_view sjis_line, int columns)
 {
-    int col = 0;
+    long col = 0;
     for (std::size_t i = 0; i < sjis_line.size(); ++i) {
         const unsigned char b = sjis_line[i];
         if (b == '\t') {
@@ -74,7 +81,7 @@ int rows_of(std::string_view sjis_line, int columns)
             col += 1;
         }
     }
-    return col == 0 ? 1 : (col + columns - 1) / columns;
+    return col == 0 ? 1 : static_cast<int>((col + columns - 1) / columns);
 }
 
 struct Page {
@@ -94,63 +101,165 @@ Page page_of_terminal()
     return p;
 }
 
-// Shows the prompt between two screens and waits for one key without echo;
-// false when the user asked to stop.
-bool more_wanted()
+// The keys that end the display at its prompt; any other goes on.
+bool ends_display(std::uint8_t code) { return code == 'q' || code == 'Q' || code == 0x1B || code == 0x03; }
+
+// The display of one document, fed as it is read: it never holds more than
+// one screenful of it, whatever the document's size.  A line goes whole onto
+// the next screen when the rest of this one cannot hold it; a line longer
+// than a screen goes out a screenful at a time.
+class Display {
+public:
+    Display(Page page, int rows_in_use) : page_(page), rows_in_use_(rows_in_use), used_(rows_in_use) {}
+
+    // Takes the next bytes of the document; false once the user stopped it.
+    bool take(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t room = line_limit() - line_.size();
+            const std::size_t end = bytes.substr(0, room).find('\n');
+            const std::size_t piece = std::min({end, room, bytes.size()});
+            line_.append(bytes.substr(0, piece));
+            bytes.remove_prefix(piece);
+            if (end != std::string_view::npos && end == piece) {
+                bytes.remove_prefix(1);
+                if (!show_line())
+                    return false;
+            } else if (line_.size() >= line_limit() && !show_screenful()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The last line, when the document does not end with a line end and
+    // the user has not stopped the display.
+    void finish()
+    {
+        if (!stopped_ && (!line_.empty() || continued_))
+            show_line();
+    }
+
+private:
+    // The rows a screen holds above the prompt.
+    int screen_rows() const { return std::max(1, page_.rows - 1); }
+    // More bytes than this always take more rows than a screen holds: every
+    // byte takes a column, and the line's end may still bring a CR.
+    std::size_t line_limit() const
+    {
+        return static_cast<std::size_t>(screen_rows()) * static_cast<std::size_t>(page_.columns) + 2;
+    }
+
+    std::string_view line_without_cr() const
+    {
+        std::string_view line = line_;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
+    }
+
+    // A new screen first when this one already shows some of the document
+    // and `rows` more would not fit on it.
+    bool make_room(int rows)
+    {
+        if (page_.interactive && used_ > rows_in_use_ && used_ + rows > screen_rows())
+            return more_wanted();
+        return true;
+    }
+
+    bool show_line()
+    {
+        const std::string_view line = line_without_cr();
+        const int rows = rows_of(line, page_.columns);
+        if (!make_room(rows))
+            return false;
+        put(shown_line(line) + "\r\n");
+        used_ += rows;
+        line_.clear();
+        continued_ = false;
+        return true;
+    }
+
+    // The first screenful of a line longer than a screen; the rest stays for
+    // the next screen.
+    bool show_screenful()
+    {
+        if (!make_room(page_.rows))
+            return false;
+        const int rows = page_.interactive ? std::max(1, screen_rows() - used_) : screen_rows();
+        const std::size_t cut = std::max<std::size_t>(1, bytes_in_rows(line_without_cr(), rows, page_.columns));
+        put(shown_line(std::string_view(line_).substr(0, cut)));
+        line_.erase(0, cut);
+        used_ += rows;
+        continued_ = true;
+        if (!page_.interactive)
+            return true;
+        put("\r\n");
+        return more_wanted();
+    }
+
+    // Shows the prompt between two screens and waits for one key, taken from
+    // the keyboard like every other key of the system, so that keys typed
+    // ahead reach the prompt and the reader after it in order.  False when
+    // the user asked to stop.
+    bool more_wanted()
+    {
+        put("\x1b[7m-- 続く (キーで次へ, q で終わり) --\x1b[0m");
+        const KeyData key = kb_read();
+        put("\r\x1b[K");
+        used_ = rows_in_use_ = 0;
+        stopped_ = ends_display(key.code);
+        return !stopped_;
+    }
+
+    Page page_;
+    int rows_in_use_;
+    int used_;
+    std::string line_;       // the line being read, at most a screenful of it
+    bool continued_ = false;  // the start of the line is already shown
+    bool stopped_ = false;
+};
+
+// Reads and shows the document up to the end-of-file mark; -1 with errno on
+// a read error.
+int show_all(int fd, Display& display)
 {
-    put("\x1b[7m-- 続く (キーで次へ, q で終わり) --\x1b[0m");
-    termios saved{};
-    ::tcgetattr(STDIN_FILENO, &saved);
-    termios t = saved;
-    t.c_lflag &= ~(ICANON | ECHO);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
-    char key[16];
-    ssize_t n;
-    do
-        n = ::read(STDIN_FILENO, key, sizeof key);
-    while (n < 0 && errno == EINTR);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    put("\r\x1b[K");
-    return n > 0 && key[0] != 'q' && key[0] != 'Q' && !(n == 1 && key[0] == 0x1B);
+    char buf[65536];
+    for (;;) {
+        const int n = dos::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return n;
+        std::string_view bytes(buf, static_cast<std::size_t>(n));
+        const std::size_t mark = bytes.find('\x1a');
+        if (!display.take(bytes.substr(0, mark)) || mark != std::string_view::npos)
+            return 0;
+    }
+}
+
+void say_unreadable(const std::string& sjis_name)
+{
+    put("ファイルを読めません: " + sjis::to_utf8(sjis_name) + " (" + std::strerror(errno) + ")\r\n");
 }
 
 }  // namespace
 
 int type_file(const std::string& sjis_name, int rows_in_use)
 {
-    std::string text;
-    if (!read_whole(sjis_name, &text)) {
-        put("ファイルを読めません: " + sjis::to_utf8(sjis_name) + " (" + std::strerror(errno) + ")\r\n");
+    const int fd = dos::open_read(sjis_name.c_str());
+    if (fd < 0) {
+        say_unreadable(sjis_name);
         return 1;
     }
-    if (const std::size_t eof = text.find('\x1a'); eof != std::string::npos)
-        text.resize(eof);
-
-    const Page page = page_of_terminal();
-    int used = rows_in_use;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        const bool last = end == std::string::npos;
-        if (last)
-            end = text.size();
-        std::string_view line(text.data() + at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const int rows = rows_of(line, page.columns);
-        if (page.interactive && used > rows_in_use && used + rows > page.rows - 1) {
-            if (!more_wanted())
-                return 0;
-            used = rows_in_use = 0;
-        }
-        put(shown_line(line) + (last ? "" : "\r\n"));
-        used += rows;
-        at = end + 1;
+    Display display(page_of_terminal(), rows_in_use);
+    const int read = show_all(fd, display);
+    const int read_errno = errno;
+    dos::close(fd);
+    if (read < 0) {
+        errno = read_errno;
+        say_unreadable(sjis_name);
+        return 1;
     }
-    if (!text.empty() && text.back() != '\n')
-        put("\r\n");
+    display.finish();
     return 0;
 }
 

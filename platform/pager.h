@@ -11,10 +11,12 @@ namespace pc {
 // gone.
 void write_terminal(std::string_view bytes);
 
-// Shows the file named by the DOS path `sjis_name` on standard output.  On a
-// terminal it stops after each screenful with a prompt and goes on at a key
-// ("q" or Esc ends the display); a text shorter than a screen shows without
-// a pause.  The text ends at the DOS end-of-file mark 0x1A, as "type" does.
+// Shows the file named by the DOS path `sjis_name` on standard output, read
+// as it is shown: no more than a screenful of it is held, whatever its size.
+// On a terminal it stops after each screenful with a prompt and goes on at
+// a key from the keyboard BIOS ("q", Esc or Ctrl+C ends the display); a
+// text shorter than a screen shows without a pause.  The text ends at the
+// DOS end-of-file mark 0x1A, as "type" does.
 // `rows_in_use` rows of the terminal already show what was printed before
 // the display (the echo of its command line): the first screenful is that
 // much shorter, so nothing of it scrolls away before the first prompt.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/utf8.h"
+
 namespace sjis {
 namespace {
 
@@ -215,27 +217,6 @@ std::string from_utf8(std::string_view utf8_text)
     return out;
 }
 
-std::string utf8(char32_t u)
-{
-    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-        u = 0xFFFD;
-    std::string s;
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | u >> 6);
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        s += static_cast<char>(0xE0 | u >> 12);
-        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | u >> 18);
-        s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return s;
-}
+std::string utf8(char32_t u) { return host::utf8(u); }
 
 }  // namespace sjis

@@ -1,8 +1,9 @@
 // The Shift-JIS codec of the machine: CP932 through glibc's iconv, plus the
 // PC-98's own ruled-line codes 0x86A3..0x86ED, which CP932 does not have.
 //
-// Text inside the system stays Shift-JIS bytes; only the host terminal (and
-// later the command interpreter) converts, and only for showing or typing.
+// Text inside the system stays Shift-JIS bytes; only what goes to and comes
+// from the host terminal (the screen's frame, typed keys) and the command
+// interpreter is converted, and only for showing or typing.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ std::string from_utf8(std::string_view utf8_text);
 inline constexpr char32_t kBadUtf8 = 0xFFFFFFFF;
 char32_t next_utf8(std::string_view s, std::size_t& pos);
 
-// UTF-8 encoding of one character.
+// UTF-8 encoding of one character (the host terminal's encoder).
 std::string utf8(char32_t u);
 
 }  // namespace sjis

@@ -5,7 +5,8 @@
 // remembers which half it is, so that overwriting one half of a character
 // breaks the pair visibly instead of gluing a stray byte to its neighbour.
 // The console modules write here and nowhere else; the host terminal shows
-// it, and tests read it back row by row.
+// it as a frame of Unicode cells (screen_frame.h), and tests read it back
+// row by row.
 #pragma once
 
 #include <cstdint>

@@ -499,6 +499,8 @@ std::string dump(std::string_view file_bytes)
     return out;
 }
 
+std::string shown(std::string_view field_bytes) { return describe(field_bytes); }
+
 ConvertResult to_shift_jis(std::string_view utf8_text)
 {
     ConvertResult result;

@@ -57,6 +57,10 @@ ParseResult parse(std::string_view description);
 // Bytes that are not text CP932 can show are written as \xNN.
 std::string dump(std::string_view file_bytes);
 
+// A field's bytes as a description writes them: UTF-8, \xNN for what CP932
+// cannot show, in double quotes when blanks at either end would be lost.
+std::string shown(std::string_view field_bytes);
+
 // Converts a UTF-8 text to Shift-JIS as it stands, line ends and tabs
 // included.  Fails on the first line holding a character CP932 cannot hold,
 // or malformed UTF-8.

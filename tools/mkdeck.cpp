@@ -1,21 +1,27 @@
 // mkdeck: builds a card file from a readable description, shows a card file
-// as such a description, and converts documents to Shift-JIS for the cards
-// to show.  The format itself lives in deck.cpp.
+// as such a description, converts documents to Shift-JIS for the cards to
+// show, and keeps a deck healthy: it checks a card file, draws its map and
+// publishes it as web pages.  The description format lives in deck.cpp, the
+// reading of a card file in deck_read.cpp, and each of the three deck verbs
+// in a file of its own.
 
 #include "tools/deck.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tools/deck_check.h"
+#include "tools/deck_files.h"
+#include "tools/deck_html.h"
+#include "tools/deck_map.h"
+#include "tools/deck_read.h"
 
 namespace {
 
@@ -23,7 +29,17 @@ constexpr const char* kUsage =
     "usage: mkdeck DESCRIPTION CARDFILE   build a card file (DESCRIPTION - reads standard input)\n"
     "       mkdeck --dump CARDFILE        print a card file as a description\n"
     "       mkdeck --sjis TEXT OUTFILE    convert a UTF-8 text file to Shift-JIS\n"
+    "       mkdeck --check CARDFILE [--documents DIR] [--json]\n"
+    "                                     check a card file: damaged records, links that\n"
+    "                                     lead nowhere, unreachable cards, missing documents\n"
+    "       mkdeck --map CARDFILE [--svg FILE]\n"
+    "                                     the deck's map as a Graphviz graph, or drawn as SVG\n"
+    "       mkdeck --html CARDFILE DIR [--documents DIR]\n"
+    "                                     publish the deck as web pages in DIR\n"
     "       mkdeck --help                 show this and the description format\n";
+
+// The exit statuses of --check; other failures end with 1.
+constexpr int kClean = 0, kFindings = 1, kUnreadable = 2;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -35,47 +51,17 @@ std::string read_all(const std::string& path)
 {
     if (path == "-")
         return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        fail("cannot read " + path + ": " + std::strerror(errno));
-    return text.str();
+    std::string error;
+    std::optional<std::string> bytes = deck::read_file(path, error);
+    if (!bytes)
+        fail(error);
+    return std::move(*bytes);
 }
 
-bool write_fully(int fd, const std::string& bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes through a temporary file beside the target and renames it into
-// place, so that a reader sees the old file or the new one, never half of
-// one, and a failed build leaves the old file alone.
 void write_atomically(const std::string& path, const std::string& bytes)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        fail("cannot create a file beside " + path + ": " + std::strerror(errno));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool ok = write_fully(fd, bytes) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = ok ? errno : saved;
-        ::unlink(temp.c_str());
-        fail("cannot write " + path + ": " + std::strerror(err));
-    }
+    if (const std::string error = deck::write_atomically(path, bytes); !error.empty())
+        fail(error);
 }
 
 std::string where(const std::string& path, const deck::ParseError& e)
@@ -111,6 +97,122 @@ int convert(const std::string& in_path, const std::string& out_path)
     return 0;
 }
 
+// The words after a deck verb: the files it names, and the options it
+// takes, each given at most once and in any order.
+struct Arguments {
+    std::vector<std::string> files;
+    std::string documents, svg;
+    bool json = false;
+};
+
+std::optional<Arguments> arguments(int argc, char** argv, std::string_view allowed)
+{
+    Arguments a;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool takes_value = word == "--documents" || word == "--svg";
+        if (!word.empty() && word[0] == '-' && allowed.find(word + " ") == std::string_view::npos)
+            return std::nullopt;
+        if (takes_value && i + 1 == argc)
+            return std::nullopt;
+        std::string* value = word == "--documents" ? &a.documents : word == "--svg" ? &a.svg : nullptr;
+        if (value != nullptr) {
+            *value = argv[++i];
+            if (value->empty())
+                return std::nullopt;
+        } else if (word == "--json") {
+            a.json = true;
+        } else {
+            a.files.push_back(word);
+        }
+    }
+    return a;
+}
+
+std::unique_ptr<deck::CardFile> open_deck(const std::string& path)
+{
+    std::string error;
+    auto file = deck::CardFile::open(path, error);
+    if (!file)
+        std::cerr << "mkdeck: " << error << "\n";
+    return file;
+}
+
+// The documents of a deck lie beside its card file unless said otherwise.
+std::string documents_dir(const Arguments& a)
+{
+    if (!a.documents.empty())
+        return a.documents;
+    const std::size_t slash = a.files[0].rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : a.files[0].substr(0, slash);
+}
+
+int check(const Arguments& a)
+{
+    const auto file = open_deck(a.files[0]);
+    if (!file)
+        return kUnreadable;
+    const std::vector<deck::Finding> findings = deck::check(*file, documents_dir(a));
+    std::string out;
+    for (const deck::Finding& f : findings)
+        out += (a.json ? deck::finding_json(f) : deck::finding_line(f)) + "\n";
+    if (!a.json)
+        out += std::to_string(file->stored_count()) + " cards, " + std::to_string(findings.size()) +
+               " findings\n";
+    std::cout << out;
+    if (!std::cout.flush()) {
+        std::cerr << "mkdeck: cannot write the findings: " << std::strerror(errno) << "\n";
+        return kUnreadable;
+    }
+    return findings.empty() ? kClean : kFindings;
+}
+
+int map(const Arguments& a)
+{
+    const auto file = open_deck(a.files[0]);
+    if (!file)
+        return 1;
+    const std::string graph = deck::map_dot(*file, false);
+    if (a.svg.empty()) {
+        std::cout << graph;
+        return std::cout.flush() ? 0 : 1;
+    }
+    if (const std::string error = deck::render_svg(graph, a.svg); !error.empty())
+        fail(error);
+    return 0;
+}
+
+// The site is named after the card file.
+int html(const Arguments& a)
+{
+    const auto file = open_deck(a.files[0]);
+    if (!file)
+        return 1;
+    const std::string& path = a.files[0];
+    const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const deck::SiteResult result = deck::write_site(*file, name, documents_dir(a), a.files[1]);
+    for (const std::string& note : result.notes)
+        std::cerr << "mkdeck: " << note << "\n";
+    if (!result.error.empty())
+        fail(result.error);
+    return 0;
+}
+
+// A deck verb, the options it allows and the number of files it names.
+struct Verb {
+    std::string_view name;
+    std::string_view options;  // each followed by a blank
+    std::size_t files;
+    int (*run)(const Arguments&);
+    int usage_status;
+};
+
+constexpr Verb kVerbs[] = {
+    {"--check", "--documents --json ", 1, check, kUnreadable},
+    {"--map", "--svg ", 1, map, 1},
+    {"--html", "--documents ", 2, html, 1},
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +221,16 @@ int main(int argc, char** argv)
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::cout << kUsage << "\n" << deck::usage_text();
         return 0;
+    }
+    for (const Verb& verb : kVerbs) {
+        if (first != verb.name)
+            continue;
+        const auto a = arguments(argc, argv, verb.options);
+        if (!a || a->files.size() != verb.files) {
+            std::cerr << kUsage;
+            return verb.usage_status;
+        }
+        return verb.run(*a);
     }
     if (argc == 3 && first == "--dump")
         return dump(argv[2]);

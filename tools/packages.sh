@@ -10,8 +10,10 @@ BUILD_PACKAGES=(cmake g++ make libncurses-dev pkg-config)
 # The tests link GoogleTest.  The end-to-end tests run the programs inside
 # tmux, and build a locale whose ambiguous-width characters are wide from
 # glibc's charmaps (locales) and Unicode's EastAsianWidth.txt (unicode-data).
-# The install test shows the manual pages through man (man-db, groff-base).
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data man-db groff-base)
+# The install test shows the manual pages through man (man-db, groff-base);
+# the deck tool's tests draw maps with Graphviz and open the web pages in
+# headless Chromium.  All of them stay optional for the programs themselves.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data man-db groff-base chromium graphviz)
 
 # The benchmarks link Google Benchmark and measure against ripgrep.
 BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev ripgrep)

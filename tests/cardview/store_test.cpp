@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "cardview/CHKDATA.h"
+#include "unwritable.h"
 #include "view_fixture.h"
 
 namespace {
@@ -259,7 +261,7 @@ TEST_F(ViewStore, AWriteThatStopsShortIsAWriteError)
 // --- Opening -------------------------------------------------------------
 
 // A card file that exists but cannot be opened is never replaced: a read
-// reports it and waits for a key, a store ends at once.
+// reports it, waits for a key and ends the program.
 TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
 {
     const struct {
@@ -268,36 +270,112 @@ TEST_F(ViewStore, ACardFileThatCannotBeOpenedEndsTheProgram)
         bool needs_non_root;  // root opens any file, whatever its mode
     } files[] = {
         {"directory", [] { std::filesystem::create_directory(kCardFile); }, false},
-        {"read-only file", [] { write_file(kCardFile, "x"); chmod(kCardFile, 0444); }, true},
+        {"unreadable file", [] { write_file(kCardFile, "x"); chmod(kCardFile, 0222); }, true},
     };
-    const struct {
-        const char* name;
-        int (*run)();
-        bool reports;
-    } operations[] = {{"read_card_data", read_card_data, true}, {"write_card_data", write_card_data, false}};
     for (const auto& file : files) {
         if (file.needs_non_root && geteuid() == 0)
             continue;
-        for (const auto& op : operations) {
-            SCOPED_TRACE(std::string(file.name) + ", " + op.name);
-            std::filesystem::remove_all(kCardFile);
-            file.make();
-            const auto kind = std::filesystem::status(kCardFile).type();
-            pc::text_screen().clear();
-            *CARD = titled_card(1, "one");
-            if (op.reports)
-                press({' '});
-            try {
-                op.run();
-                ADD_FAILURE() << "the program went on";
-            } catch (const ProgramExit& e) {
-                EXPECT_EQ(e.status, 1);
-            }
-            EXPECT_EQ(screen_row(1), padded(op.reports ? "オープンエラー (norvask.kun) " : ""));
-            EXPECT_EQ(std::filesystem::status(kCardFile).type(), kind);
-            chmod(kCardFile, 0644);
+        SCOPED_TRACE(file.name);
+        std::filesystem::remove_all(kCardFile);
+        file.make();
+        const auto kind = std::filesystem::status(kCardFile).type();
+        pc::text_screen().clear();
+        press({' '});
+        try {
+            read_card_data();
+            ADD_FAILURE() << "the program went on";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 1);
         }
+        EXPECT_EQ(screen_row(1), padded("オープンエラー (norvask.kun) "));
+        EXPECT_EQ(std::filesystem::status(kCardFile).type(), kind);
+        chmod(kCardFile, 0644);
     }
+}
+
+// A store on a card file that became unwritable is a write error in msg, or
+// on a file that can still be read the refusal of a store on a read-only
+// file; the edited card stays, the program goes on, and the reason of a
+// write error waits for standard error at the end.  A file that can still
+// be read is read.
+TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsRefused)
+{
+    const c_data edited = titled_card(2, "edited");
+    const std::string skipped = try_unwritable_stores(
+        "run", "norvask.kun",
+        [](const std::string& path) {
+            write_file(path, deck_bytes(deck_of(3)));
+            std::snprintf(file_name, sizeof file_name, "%s", path.c_str());
+        },
+        [&](bool read_only) {
+            *CARD = edited;
+            msg[0] = '\0';
+            EXPECT_EQ(write_card_data(), 0);
+            EXPECT_STREQ(msg, read_only ? "読み出し専用で記憶できません。" : "書き込みエラーです。");
+            EXPECT_EQ(current_card(), record_bytes(edited));
+        },
+        [] {
+            set_aaa("0000002");
+            read_card_data();
+            EXPECT_STREQ(msg, MSG_BLANK);
+            EXPECT_EQ(current_card(), record_bytes(titled_card(2, "card 2")));
+        });
+    if (!skipped.empty())
+        GTEST_SKIP() << "not tried: " << skipped;
+}
+
+// --- A read-only card file -------------------------------------------------
+
+// Each store that the check lets through is refused before anything is
+// opened for writing: the file keeps every byte, the card stays as edited,
+// msg says why and no write error waits for the end.  A card that the check
+// refuses gets the check's message, as on any card file.
+TEST_F(ViewStore, AStoreOnAReadOnlyCardFileWritesNothingAndSaysSo)
+{
+    const struct {
+        const char* name;
+        c_data card;
+        int result;
+        const char* msg;
+    } cases[] = {
+        {"a card in place", titled_card(2, "edited"), 0, "読み出し専用で記憶できません。"},
+        {"beyond the end", titled_card(7, "far"), 0, "読み出し専用で記憶できません。"},
+        {"beyond the last place", titled_card(9999999, "farthest"), 0, "読み出し専用で記憶できません。"},
+        {"refused by the check", titled_card(0, "zero"), 1, "入力番号のエラーですね。"},
+    };
+    std::filesystem::create_directory("ro");
+    write_file("ro/norvask.kun", deck_bytes(deck_of(3)));
+    std::strcpy(file_name, "ro/norvask.kun");
+    ReadOnlyCardFile read_only("ro", "ro/norvask.kun");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::leave_message("");
+        *CARD = c.card;
+        EXPECT_EQ(write_card_data(), c.result);
+        EXPECT_STREQ(msg, c.msg);
+        EXPECT_EQ(current_card(), record_bytes(c.card));
+        EXPECT_EQ(file_bytes("ro/norvask.kun"), deck_bytes(deck_of(3)));
+        EXPECT_EQ(farewell_now(), "");
+    }
+}
+
+// At the start the message tells of a card file that can be read but not
+// written, and of no other.
+TEST_F(ViewStore, TheStartTellsOfAReadOnlyCardFileOnly)
+{
+    std::filesystem::create_directory("ro");
+    write_file("ro/norvask.kun", deck_bytes(deck_of(3)));
+    std::strcpy(file_name, "ro/norvask.kun");
+    std::strcpy(msg, "kept");
+    tell_if_read_only();
+    EXPECT_STREQ(msg, "kept");
+    ReadOnlyCardFile read_only("ro", "ro/norvask.kun");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    tell_if_read_only();
+    EXPECT_STREQ(msg, "読み出し専用です。");
 }
 
 }  // namespace

@@ -477,6 +477,7 @@ TEST_P(CardselE2E, SignalsRestoreTheTerminalAndChangeNoCard)
         tmux_->keys({"F3"});
         wait_for_field(3, 7);
         tmux_->type("0000009");
+        tmux_->wait_for("the number typed", [](const Screen& s) { return s.text(3, 7, 7) == "0000009"; });
 
         expect_signal_ends_cleanly(sig, CARDSEL_BINARY);
         EXPECT_EQ(deck(), original_);

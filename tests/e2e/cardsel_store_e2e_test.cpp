@@ -65,6 +65,35 @@ TEST_F(CardselStoreE2E, AFileSizeLimitIsAWriteError)
     EXPECT_EQ(deck(), before);
 }
 
+// The card file is replaced by a directory while the user edits a card: the
+// store is a write error on the message row, the edited card stays on the
+// screen, the program goes on, and the reason is on the terminal at the end.
+TEST_F(CardselStoreE2E, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
+{
+    make_deck("card 1\ntitle Home card\n", "deck.kun");
+    start_through_wrapper(CARDSEL_BINARY);
+    pass_cardsel_start_up("deck");
+    wait_for_card("0000001");
+    fs::remove(dir_ / "deck.kun");
+    fs::create_directory(dir_ / "deck.kun");
+    tmux_->keys({"F3"});
+    tmux_->wait_for("the number field", [](const Screen& s) { return s.reverse(3, 7); });
+    tmux_->keys({"Enter"});
+    tmux_->wait_for("the title field", [](const Screen& s) { return s.reverse(3, 25); });
+    tmux_->type("Edited");
+    tmux_->keys({"F2"});
+    const Screen failed = tmux_->wait_for_text("書き込みエラーです。");
+    EXPECT_EQ(failed.text(21, 7, 20), "書き込みエラーです。") << failed.dump();
+    EXPECT_TRUE(failed.contains("Edited")) << failed.dump();
+    EXPECT_FALSE(tmux_->exit_status().has_value());
+    tmux_->keys({"F6"});
+    tmux_->wait_for_text("ＱＵＩＬＶＡＲ");
+    tmux_->keys({"Space"});
+    const Screen after = wait_for_wrapper_end();
+    EXPECT_TRUE(after.contains("書き込みエラー (deck.kun) : Is a directory")) << after.dump();
+    EXPECT_TRUE(after.contains("STATUS=1")) << after.dump();
+}
+
 // A sparse card file of four terabytes takes far longer to scan than any
 // user waits; a termination signal during the scan ends the program at once,
 // with the terminal given back.
@@ -91,6 +120,43 @@ TEST_F(CardselStoreE2E, ASignalEndsALongScan)
     const Screen after = wait_for_wrapper_end();
     EXPECT_TRUE(after.contains("STATUS=143")) << after.dump();
     EXPECT_TRUE(after.contains("MODES=icanon echo")) << after.dump();
+}
+
+// A start-up directory whose name Shift-JIS cannot hold, or that holds a
+// backslash: the log search enters another directory and comes back to it,
+// the report and the store land there, and the next read finds the cards.
+TEST_F(CardselStoreE2E, TheLogSearchComesBackToAStartUpDirectoryOfAnyName)
+{
+    for (const char* name : {"café", "back\\slash"}) {
+        SCOPED_TRACE(name);
+        const fs::path home = dir_ / name;
+        fs::create_directories(home / "logs");
+        make_deck("card 1\ntitle Home card\nchoice 1 -> 2\n  text ERR\ncard 2\ntitle Second card\n",
+                  (fs::path(name) / "deck.kun").c_str());
+        std::ofstream(home / "logs" / "app.log") << "one\ntwo\nthree\nfour\nERR five\nsix\nseven\neight\nnine\nten\n";
+        start("cd " + quoted(name) + " && exec sh ../run.sh " + quoted(CARDSEL_BINARY));
+        pass_cardsel_start_up("deck");
+        wait_for_card("0000001");
+        tmux_->type("S");
+        tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
+        tmux_->keys({"Enter", "Enter"});
+        tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
+        tmux_->type("logs        ");
+        tmux_->keys({"Enter", "Enter"});
+        wait_for_card("0000001");
+        tmux_->keys({"PPage"});
+        const Screen second = wait_for_card("0000002");
+        EXPECT_TRUE(second.contains("Second card")) << second.dump();
+        EXPECT_FALSE(second.contains("未登録です。")) << second.dump();
+
+        EXPECT_NE(read_file(home / "a000001.doc").find("ERR five"), std::string::npos);
+        bool named = false;
+        for (const auto& [field, text] : field_texts(record_at(read_file(home / "deck.kun"), 1)))
+            named = named || (field == "DOC_NAME01" && text == "a000001.doc");
+        EXPECT_TRUE(named) << "the report is not the choice's document";
+        EXPECT_FALSE(fs::exists(home / "logs" / "deck.kun"));
+        tmux_.reset();
+    }
 }
 
 }  // namespace

@@ -92,6 +92,17 @@ protected:
         });
     }
 
+    // Card 1 again after a prompt was answered: the prompt shows on card 1's
+    // own screen, so the card alone does not tell that the answer was read;
+    // the message row cleared does.
+    Screen wait_for_prompt_answered()
+    {
+        return tmux_->wait_for("the prompt answered", [&](const Screen& s) {
+            return s.text(3, 7, 7) == "0000001" && shows(s, 24, 1, kCardLabels) &&
+                   shows(s, 21, 7, std::string(49, ' '));
+        });
+    }
+
     // The frame as the unit tests' golden screen has it, every rule on its
     // columns: the rows without card data whole, the others at their rules.
     void expect_card_frame(const Screen& s, const std::string& golden)
@@ -261,18 +272,21 @@ TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
     });
     expect_card_frame(asked, "card_screen");
     tmux_->keys({"Escape"});
-    wait_for_card("0000001");
+    wait_for_prompt_answered();
     EXPECT_FALSE(fs::exists(dir_ / "ran"));
 
     tmux_->keys({"F4"});
     tmux_->wait_for("the command prompt again", [this](const Screen& s) {
         return shows(s, 21, 7, "実行する番号を入力してください。");
     });
+    // The screen goes when the terminal is handed over, before the command
+    // runs; that the command ran is certain once the key after it has
+    // brought the card back.
     tmux_->type("1");
     tmux_->wait_for("the command's screen", [this](const Screen& s) { return !shows(s, 24, 1, kCardLabels); });
-    EXPECT_TRUE(fs::exists(dir_ / "ran"));
     tmux_->keys({"Space"});  // the key after the command
-    EXPECT_TRUE(at(wait_for_card("0000001"), 21, 7, std::string(49, ' ')));
+    wait_for_prompt_answered();
+    EXPECT_TRUE(fs::exists(dir_ / "ran"));
 
     // The document prompt: a key other than "1" to "5" shows nothing.
     tmux_->keys({"F5"});
@@ -281,7 +295,7 @@ TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
     });
     expect_card_frame(doc, "card_screen");
     tmux_->type("9");
-    EXPECT_TRUE(at(wait_for_card("0000001"), 21, 7, std::string(49, ' ')));
+    expect_card_frame(wait_for_prompt_answered(), "card_screen");
     EXPECT_EQ(deck(), original_);
 }
 
@@ -392,12 +406,17 @@ TEST_P(CardviewE2E, TheTwoProgramsStoreEachOthersCardsByteForByte)
     tmux_->keys({"Enter"});
     wait_for_field(3, 25);
     tmux_->type("カード二");
+    // The editor shows the typed title too: the store is done once the card
+    // view's labels are back.  The status row shows the program's name on
+    // every screen, the exit banner alone has no labels.
     tmux_->keys({"F2"});
     tmux_->wait_for("card 2 stored", [this](const Screen& s) {
-        return s.text(3, 7, 7) == "0000002" && shows(s, 3, 25, "カード二");
+        return s.text(3, 7, 7) == "0000002" && shows(s, 3, 25, "カード二") && shows(s, 24, 27, "参照");
     });
     tmux_->keys({"F6"});
-    tmux_->wait_for("the exit banner", [](const Screen& s) { return s.text(1, 3, 14) == "ＱＵＩＬＶＡＲ"; });
+    tmux_->wait_for("the exit banner", [](const Screen& s) {
+        return s.text(1, 3, 14) == "ＱＵＩＬＶＡＲ" && s.row(24) == std::string(80, ' ');
+    });
     tmux_->keys({"Space"});
     wait_for_wrapper_end();
     const std::string by_cardsel = read_file(dir_ / "deck.kun");
@@ -454,6 +473,7 @@ TEST_P(CardviewE2E, SignalsRestoreTheTerminalAndChangeNoCard)
         tmux_->keys({"F3"});
         wait_for_field(3, 7);
         tmux_->type("0000009");
+        tmux_->wait_for("the number typed", [](const Screen& s) { return s.text(3, 7, 7) == "0000009"; });
         expect_signal_ends_cleanly(sig, CARDVIEW_BINARY);
         EXPECT_EQ(deck(), original_);
     }

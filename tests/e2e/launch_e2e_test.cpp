@@ -3,6 +3,7 @@
 // it back; the log search walks a small directory and its report becomes the
 // choice's document.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -33,6 +34,9 @@ choice 2 -> 1
 choice 3 -> 1
   text Interrupt me
   exec ./hang.sh
+choice 4 -> 1
+  text Ask me
+  exec ./ask.sh
 card 2
 title Second card
 )";
@@ -52,7 +56,8 @@ protected:
         std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << "\x95\xb6\x8f\x91 first line\r\nsecond line\r\n";
         script("cmd.sh", kCommand);
         script("ed.sh", kEditor);
-        script("hang.sh", "#!/bin/sh\nstty -echo -icanon\nsleep 30\n");
+        script("hang.sh", "#!/bin/sh\nstty -echo -icanon\necho HANGING\nsleep 30\n");
+        script("ask.sh", "#!/bin/sh\necho ASKING\nread answer\necho \"ANSWER-$answer\"\n");
         fs::create_directory(dir_ / "logs");
         std::string log;
         for (int i = 1; i <= 12; ++i)
@@ -73,6 +78,39 @@ protected:
         start("exec " + quoted(CARDSEL_BINARY), 80, 25, {"SHELL=/bin/sh"});
         pass_cardsel_start_up("deck", editor);
         return wait_for_card();
+    }
+
+    // The document of choice 1, forty lines: longer than a screen.
+    void write_long_document()
+    {
+        std::string long_text;
+        for (int i = 1; i <= 40; ++i)
+            long_text += "long line " + std::to_string(i) + "\r\n";
+        std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << long_text;
+    }
+
+    // cardsel started by an interactive shell with job control, on card 1.
+    void to_card_one_under_a_shell()
+    {
+        start("PS1='$ ' exec sh -i", 80, 25, {"SHELL=/bin/sh"});
+        tmux_->wait_for_text("$");
+        tmux_->type(quoted(CARDSEL_BINARY));
+        tmux_->keys({"Enter"});
+        pass_cardsel_start_up("deck");
+        wait_for_card();
+    }
+
+    // The shell has the terminal again, in its own modes, and cardsel is
+    // a stopped job; fg brings it back.
+    void expect_stopped_and_continue()
+    {
+        Screen stopped = tmux_->wait_for("the shell after the stop", [](const Screen& s) {
+            const int row = s.find_row("Stopped");
+            return row > 0 && row < s.rows() && s.row(row + 1).rfind("$ ", 0) == 0;
+        });
+        EXPECT_EQ(tmux_->line_modes(), "icanon echo") << stopped.dump();
+        tmux_->type("fg");
+        tmux_->keys({"Enter"});
     }
 
     Screen wait_for_card(const std::string& title = "Launch card")
@@ -101,18 +139,27 @@ TEST_F(LaunchE2E, F4ShowsTheDocumentUntilAKeyIsPressed)
 // the command line on the top row, so nothing scrolls away unseen.
 TEST_F(LaunchE2E, ALongDocumentPausesBeforeTheEchoScrollsAway)
 {
-    std::string long_text;
-    for (int i = 1; i <= 40; ++i)
-        long_text += "long line " + std::to_string(i) + "\r\n";
-    std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << long_text;
+    write_long_document();
     to_card_one();
     tmux_->keys({"F4"});
     Screen s = tmux_->wait_for_text("続く");
     EXPECT_EQ(s.row(1).substr(0, 30), "command =type DOC1.TXT | more ") << s.dump();
     EXPECT_EQ(s.row(2).substr(0, 12), "long line 1 ") << s.dump();
     EXPECT_FALSE(s.contains("long line 24")) << s.dump();
-    tmux_->keys({"q"});
-    tmux_->keys({"Space"});
+    // The key after "q" comes at once: it is the key the program waits for.
+    tmux_->keys({"q", "Space"});
+    wait_for_card();
+}
+
+// Keys typed ahead of the document display reach its prompt, and the key
+// after them the program's own wait, in the order they were typed.
+TEST_F(LaunchE2E, KeysTypedAheadOfTheDocumentReachEachReaderInOrder)
+{
+    write_long_document();
+    to_card_one();
+    tmux_->keys({"F4", "Space", "Space"});
+    wait_for_card();
+    tmux_->keys({"F4", "q", "Space"});
     wait_for_card();
 }
 
@@ -143,6 +190,56 @@ TEST_F(LaunchE2E, AnInterruptedCommandGivesTheTerminalBack)
     wait_for_card();
     tmux_->keys({"PPage"});
     wait_for_card("Second card");
+}
+
+// Ctrl+Z in a launched program stops it and cardsel with it: the shell
+// that started cardsel has the terminal; fg continues both, and the keys
+// typed then reach the program and, after its end, cardsel.
+TEST_F(LaunchE2E, CtrlZInALaunchedProgramStopsTheJobAndFgContinuesIt)
+{
+    to_card_one_under_a_shell();
+    tmux_->keys({"Down", "Down", "Down", "F5"});
+    tmux_->wait_for_text("ASKING");
+    tmux_->keys({"C-z"});
+    expect_stopped_and_continue();
+    tmux_->keys({"y", "e", "s", "Enter", "Space"});
+    wait_for_card();
+    tmux_->keys({"PPage"});
+    wait_for_card("Second card");
+}
+
+// A stop sent to cardsel while a launched program runs stops both; fg
+// gives the program its own terminal modes back.
+TEST_F(LaunchE2E, AStopSentWhileAProgramRunsStopsBoth)
+{
+    to_card_one_under_a_shell();
+    tmux_->keys({"Down", "Down", "F5"});
+    tmux_->wait_for_text("HANGING");
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    expect_stopped_and_continue();
+    tmux_->wait_for("the program's modes", [this](const Screen&) { return tmux_->line_modes() == "-icanon -echo"; });
+    tmux_->keys({"C-c"});
+    tmux_->wait_for_text("(シグナル 2");
+    tmux_->keys({"Space"});
+    wait_for_card();
+}
+
+// The DOS prompt's shell ignores a stop, as interactive shells do: it is
+// stopped all the same, and both go on after fg.
+TEST_F(LaunchE2E, AStopSentWhileTheDosPromptRunsStopsBoth)
+{
+    to_card_one_under_a_shell();
+    tmux_->type("X");
+    tmux_->wait_for("the shell's prompt", [](const Screen& s) { return !s.contains("LAST NO"); });
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    expect_stopped_and_continue();
+    tmux_->type("pwd > where.txt; exit\n");
+    wait_for_card();
+    EXPECT_EQ(file("where.txt"), dir_.string() + "\n");
 }
 
 TEST_F(LaunchE2E, XGivesAShellThatComesBackAtExit)

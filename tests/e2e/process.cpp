@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -31,6 +29,31 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings)
         out.push_back(const_cast<char*>(s.c_str()));
     out.push_back(nullptr);
     return out;
+}
+
+// Everything `fd` gives until its end or an error, then closes it.
+std::string read_to_end(int fd)
+{
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            out.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+    return out;
+}
+
+// A file of /proc/<pid>/, or nothing once the process is gone: a process
+// may end between the listing of /proc and the read, and a stream would
+// report that as an exception in the middle of the walk.
+std::string read_proc_file(const std::filesystem::path& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? std::string() : read_to_end(fd);
 }
 
 }  // namespace
@@ -79,15 +102,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
     }
 
     ProcessResult result;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(pipe_fds[0], buf, sizeof buf);
-        if (n > 0)
-            result.output.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    close(pipe_fds[0]);
+    result.output = read_to_end(pipe_fds[0]);
 
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
@@ -109,8 +124,7 @@ std::vector<ProcessInfo> process_tree(int root)
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string stat = read_proc_file(entry.path() / "stat");
         std::size_t close = stat.rfind(')');
         Entry e{{std::stoi(name), '?', {}}, 0};
         if (close == std::string::npos ||

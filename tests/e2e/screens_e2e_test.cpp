@@ -1,6 +1,7 @@
 // cardsel's other card screens in a real terminal: the double views, the
-// title list, the title search and the function key menu, on the demo deck,
-// on terminals that draw the ambiguous-width characters narrow and wide.
+// title list, the title search and the function key menu, on a deck built
+// from the demo's description, on terminals that draw the ambiguous-width
+// characters narrow and wide.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,7 +33,9 @@ protected:
     void SetUp() override
     {
         make_directory("screens-e2e");
-        fs::copy_file(fs::path(BUILD_DIR) / "demo" / "demo.kun", dir_ / "demo.kun");
+        // The deck is built afresh from the demo's description: the copy in
+        // the build's demo directory is the user's to change.
+        make_deck(read_file(fs::path(SOURCE_DIR) / "demo" / "demo.txt"), "demo.kun");
         original_ = read_file(dir_ / "demo.kun");
         start("exec " + quoted(CARDSEL_BINARY));
     }

@@ -16,7 +16,6 @@
 #include "keys.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
-#include "platform/sjis.h"
 #include "platform/textscreen.h"
 
 namespace fuzz {
@@ -34,21 +33,7 @@ constexpr int kSpecialKeys[] = {
 struct Field {
     int length, x, y;
     std::string initial;
-    // A lead byte typed with a key after it that reads as code 0 (a key that
-    // is not in the key table): the editor takes that 0 for the trail byte.
-    bool nul_after_lead = false;
 };
-
-// The code cgetch gives for a key the BIOS reports.
-int key_code(pc::KeyData key)
-{
-    if (key.code != 0)
-        return key.code == 13 ? static_cast<int>(KEY_ENTER) : key.code;
-    for (int k = 1; k < 128; ++k)
-        if (key.scan != 0 && scan_code_of(keytab, k) == key.scan)
-            return k;
-    return KEY_NONE;
-}
 
 Field parse_and_press(const std::uint8_t* data, std::size_t size)
 {
@@ -62,7 +47,6 @@ Field parse_and_press(const std::uint8_t* data, std::size_t size)
     while (f.initial.size() < initial && i < size && data[i] != 0)
         f.initial += static_cast<char>(data[i++]);
     pc::kb_flush();
-    int previous = KEY_NONE;
     while (i < size) {
         const std::uint8_t b = next();
         pc::KeyData key{0, b};
@@ -73,10 +57,6 @@ Field parse_and_press(const std::uint8_t* data, std::size_t size)
             key = {next(), 0};
         }
         pc::kb_push(key);
-        const int code = key_code(key);
-        if (code == KEY_NONE && sjis::is_lead_byte(static_cast<std::uint8_t>(previous)))
-            f.nul_after_lead = true;
-        previous = code;
     }
     return f;
 }
@@ -106,9 +86,7 @@ void check_result(const Field& f, int result, const char* fld)
     // Typing stays within the field: of an initial text longer than the
     // field, the bytes past the field and the cell after it come back as
     // they were (that cell may take the blank for a character cut in two).
-    const bool nul_guard = f.nul_after_lead && known_fault("editor-nul-trail-byte");
-    if (result != ED98_CANCEL && result != ED98_EXIT && f.initial.size() > static_cast<std::size_t>(f.length) + 1 &&
-        !nul_guard) {
+    if (result != ED98_CANCEL && result != ED98_EXIT && f.initial.size() > static_cast<std::size_t>(f.length) + 1) {
         std::string tail = f.initial.substr(f.length + 1);
         tail.erase(tail.find_last_not_of(' ') + 1);
         if (!tail.empty() && (text.size() < f.length + 1u || text.substr(f.length + 1) != tail))
@@ -125,8 +103,6 @@ void check_result(const Field& f, int result, const char* fld)
 void run(const std::uint8_t* data, std::size_t size)
 {
     const Field f = parse_and_press(data, size);
-    if (f.length == 0 && known_fault("editor-zero-length"))
-        return;
     pc::kb_set_idle([] { throw KeysRanOut{}; });
     pc::set_terminate_hook([](int status) { fuzz_fail(kName, "the program ended with " + std::to_string(status)); });
     pc::TextScreen& s = pc::text_screen();

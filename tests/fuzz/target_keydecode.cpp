@@ -98,8 +98,6 @@ bool is_reply(std::string_view s, std::size_t at, std::size_t* length)
 void find_reply(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (known_fault("position-reply-without-bracket") && bytes.find("\x1bR") != std::string_view::npos)
-        return;
     const host::PositionReply reply = host::find_position_reply(bytes);
     if (!reply.found) {
         if (reply.others != bytes)

@@ -4,9 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
+
+using host::Video;
+
+// Characters as the machine's screen holds them: ASCII and half-width
+// katakana in one cell each, every other character in two.
+bool takes_two_cells(char32_t u) { return u >= 0x80 && !(u >= 0xFF61 && u <= 0xFF9F); }
+
+// Writes `text` into the frame from column x of row y, each character over
+// the cells it takes.
+void put(host::Frame& frame, int x, int y, std::u32string_view text, Video video = Video::normal)
+{
+    for (char32_t u : text) {
+        const bool pair = takes_two_cells(u);
+        frame.at(x, y) = {u, video, pair};
+        if (pair)
+            frame.at(++x, y) = {U' ', video, false};
+        ++x;
+    }
+    // The cursor goes on after the text, as on the machine's screen.
+    frame.cursor_x = x > host::kColumns ? 1 : x;
+    frame.cursor_y = x > host::kColumns ? std::min(y + 1, host::kRows) : y;
+}
 
 // Readable control strings; cup shows the 1-based row and column, as the
 // text screen counts them.
@@ -31,111 +55,111 @@ protected:
     std::string update()
     {
         std::string out;
-        term.update(screen, out);
+        term.update(frame, out);
+        frame.bells = 0;
         return out;
     }
 
-    void put_at(int x, int y, const std::string& bytes, pc::Attr attr = pc::Attr::normal)
+    void put_at(int x, int y, std::u32string_view text, Video video = Video::normal)
     {
-        screen.set_attr(attr);
-        screen.locate(x, y);
-        screen.put(bytes);
-        screen.set_attr(pc::Attr::normal);
+        put(frame, x, y, text, video);
     }
 
-    pc::TextScreen screen;
+    host::Frame frame;
     host::TermOutput term{fake_strings(), false};
 };
 
 TEST_F(TermOutputTest, FirstUpdateClearsAndLaterOnesWriteOnlyChanges)
 {
     host::TermOutput fresh{fake_strings(), false};
-    put_at(3, 2, "AB");
+    put_at(3, 2, U"AB");
     std::string out;
-    fresh.update(screen, out);
+    fresh.update(frame, out);
     // Blank cells are not drawn on a cleared terminal, and the cursor is
     // already where the run ended.
     EXPECT_EQ(out, "{N}{CLR}<2;3>AB{SHOW}");
     out.clear();
-    fresh.update(screen, out);
+    fresh.update(frame, out);
     EXPECT_EQ(out, "");
 
-    put_at(4, 2, "x");
+    put_at(4, 2, U"x");
     out.clear();
-    fresh.update(screen, out);
+    fresh.update(frame, out);
     EXPECT_EQ(out, "<2;4>x");
 }
 
 struct CellCase {
     const char* name;
-    const char* bytes;     // written at column 1 over "##########"
+    std::u32string_view text;  // written at column 1 over "##########"
     bool ambiguous_wide;
-    const char* expected;  // the whole update
+    const char* expected;      // the whole update
 };
 
 // Every case leaves the terminal cursor right after the drawn cells, where the
-// screen cursor is; a stray column would show as a cursor move at the end.
+// frame's cursor is; a stray column would show as a cursor move at the end.
 TEST_F(TermOutputTest, DrawsEachKindOfCellOverItsColumns)
 {
     const CellCase cases[] = {
-        {"kanji run", "\x88\x9F\x88\xA0", false, "<1;1>亜唖"},
-        {"half-width katakana", "\xB1\xB2", false, "<1;1>ｱｲ"},
-        {"backslash as iconv has it", "\x5C", false, "<1;1>\\"},
-        {"control byte", "\x1B", false, "<1;1> "},
-        {"Greek, narrow terminal", "\x83\xBF", false, "<1;1>α "},
-        {"Greek, wide terminal", "\x83\xBF", true, "<1;1>α"},
-        {"CP932 frame, narrow", "\x84\xA1\x84\x9F\x84\xA2", false, "<1;1>┌───┐ "},
-        {"CP932 frame, wide", "\x84\xA1\x84\x9F\x84\xA2", true, "<1;1>┌─┐"},
-        {"PC-98 frame, narrow", "\x86\xB9\x86\xA3\x86\xDD\x86\xBD", false, "<1;1>└───┴─┘ "},
-        {"PC-98 frame, wide", "\x86\xB9\x86\xA3\x86\xDD\x86\xBD", true, "<1;1>└─┴┘"},
-        {"PC-98 tees and cross, narrow", "\x86\xC5\x86\xED\x86\xCD\x86\xA5", false, "<1;1>├─┼─┤ │ "},
-        {"heavy lines, narrow", "\x84\xAC\x84\xAA\x84\xAB", false, "<1;1>┏━━━┃ "},
-        {"pair without a character", "\x88\x40", false, "<1;1>  "},
-        {"user-defined character", "\xF0\x40", false, "<1;1>  "},
-        {"lone lead byte", "\x88 ", false, "<1;1>  "},
+        {"kanji run", U"亜唖", false, "<1;1>亜唖"},
+        {"half-width katakana", U"ｱｲ", false, "<1;1>ｱｲ"},
+        {"Greek, narrow terminal", U"α", false, "<1;1>α "},
+        {"Greek, wide terminal", U"α", true, "<1;1>α"},
+        {"frame, narrow", U"┌─┐", false, "<1;1>┌───┐ "},
+        {"frame, wide", U"┌─┐", true, "<1;1>┌─┐"},
+        {"bottom with a tee, narrow", U"└─┴┘", false, "<1;1>└───┴─┘ "},
+        {"bottom with a tee, wide", U"└─┴┘", true, "<1;1>└─┴┘"},
+        {"tees and cross, narrow", U"├┼┤│", false, "<1;1>├─┼─┤ │ "},
+        {"heavy lines, narrow", U"┏━┃", false, "<1;1>┏━━━┃ "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        screen.clear();
-        put_at(1, 1, "##########");
+        frame = host::Frame{};
+        put_at(1, 1, U"##########");
         term.set_ambiguous_wide(c.ambiguous_wide);
         term.invalidate();
         update();
-        put_at(1, 1, c.bytes);
+        put_at(1, 1, c.text);
         EXPECT_EQ(update(), c.expected);
     }
 }
 
 TEST_F(TermOutputTest, RedrawsBothColumnsWhenAPairBreaksOrShifts)
 {
-    put_at(1, 1, "\x88\x9F-");
+    put_at(1, 1, U"亜-");
     update();
-    // Overwriting the trail byte leaves the lead alone, shown as a blank.
-    put_at(2, 1, "x");
+    // A pair broken into two cells (the machine shows its lone half as a
+    // blank) redraws both columns.
+    put_at(1, 1, U" x");
     EXPECT_EQ(update(), "<1;1> x");
 
-    put_at(1, 1, "\x88\x9F-");
+    put_at(1, 1, U"亜-");
     update();
     // The character moves one column right: the old glyph's columns and the
     // new one's are written as one run.
-    put_at(1, 1, "a\x88\x9F");
+    put_at(1, 1, U"a亜");
     EXPECT_EQ(update(), "<1;1>a亜");
+
+    // A pair in the last column has no second column and shows as a blank.
+    put_at(79, 1, U"##");
+    update();
+    frame.at(80, 1) = {U'亜', Video::normal, true};
+    EXPECT_EQ(update(), "<1;80> <2;1>");
 }
 
 TEST_F(TermOutputTest, SwitchesAttributesOnlyWhereTheyChange)
 {
-    put_at(1, 1, "AB", pc::Attr::reverse);
-    put_at(1, 2, "CD", pc::Attr::reverse);
-    put_at(5, 2, "E");
+    put_at(1, 1, U"AB", Video::reverse);
+    put_at(1, 2, U"CD", Video::reverse);
+    put_at(5, 2, U"E");
     // The cursor waits at the home position, so the first run needs no move;
     // the second run is still reverse: no switch before it.
     EXPECT_EQ(update(), "{R}AB<2;1>CD{N}  E");
 
-    put_at(1, 3, "F", pc::Attr::reverse);
+    put_at(1, 3, U"F", Video::reverse);
     EXPECT_EQ(update(), "<3;1>{R}F");
     // The terminal stays in reverse video between updates.
-    put_at(1, 4, "G", pc::Attr::reverse);
-    put_at(1, 5, "H");
+    put_at(1, 4, U"G", Video::reverse);
+    put_at(1, 5, U"H");
     EXPECT_EQ(update(), "<4;1>G<5;1>{N}H");
 }
 
@@ -156,50 +180,51 @@ TEST_F(TermOutputTest, RewritesAShortGapAndJumpsALongOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        put_at(1, 1, "123456789012");
+        put_at(1, 1, U"123456789012");
         update();
-        put_at(1, 1, "a");
-        put_at(c.second_x, 1, std::string(1, static_cast<char>('a' + c.second_x - 1)));
+        put_at(1, 1, U"a");
+        put_at(c.second_x, 1, std::u32string(1, static_cast<char32_t>(U'a' + c.second_x - 1)));
         EXPECT_EQ(update(), c.expected);
     }
 
     // Gap cells count with their UTF-8 bytes and attribute switches.
-    put_at(1, 2, "1\x88\x9F" "3");
+    put_at(1, 2, U"1亜3");
     update();
-    put_at(1, 2, "a");
-    put_at(4, 2, "c");
+    put_at(1, 2, U"a");
+    put_at(4, 2, U"c");
     EXPECT_EQ(update(), "<2;1>a亜c");  // 3 bytes against "<2;4>"
-    put_at(1, 3, "1");
-    put_at(2, 3, "22", pc::Attr::reverse);
-    put_at(4, 3, "4");
+    put_at(1, 3, U"1");
+    put_at(2, 3, U"22", Video::reverse);
+    put_at(4, 3, U"4");
     update();
-    put_at(1, 3, "a");
-    put_at(4, 3, "d");
+    put_at(1, 3, U"a");
+    put_at(4, 3, U"d");
     EXPECT_EQ(update(), "<3;1>a<3;4>d");  // "{R}22{N}" would cost 8
 }
 
 TEST_F(TermOutputTest, SoundsBellsThenPlacesTheCursor)
 {
-    screen.ring_bell();
-    screen.ring_bell();
-    screen.locate(10, 5);
+    frame.bells = 2;
+    frame.cursor_x = 10;
+    frame.cursor_y = 5;
     EXPECT_EQ(update(), "{BEL}{BEL}<5;10>");
     EXPECT_EQ(update(), "");
 
     // A hidden cursor is not moved; it is placed when it shows again.
-    screen.show_cursor(false);
+    frame.cursor_shown = false;
     EXPECT_EQ(update(), "{HIDE}");
-    screen.locate(20, 6);
+    frame.cursor_x = 20;
+    frame.cursor_y = 6;
     EXPECT_EQ(update(), "");
-    screen.show_cursor(true);
+    frame.cursor_shown = true;
     EXPECT_EQ(update(), "<6;20>{SHOW}");
 }
 
 TEST_F(TermOutputTest, InvalidateClearsOnceAndSendsEveryStateAgain)
 {
-    put_at(1, 1, "AB", pc::Attr::reverse);
-    put_at(3, 3, "\x88\x9F");
-    screen.show_cursor(false);
+    put_at(1, 1, U"AB", Video::reverse);
+    put_at(3, 3, U"亜");
+    frame.cursor_shown = false;
     update();
 
     term.invalidate();
@@ -211,22 +236,22 @@ TEST_F(TermOutputTest, DrawsOnlyTheTerminalsRows)
 {
     host::TermOutput short_term{fake_strings(), false, 24};
     std::string out;
-    short_term.update(screen, out);
-    put_at(1, 25, "Z");
-    put_at(1, 1, "A");
+    short_term.update(frame, out);
+    put_at(1, 25, U"Z");
+    put_at(1, 1, U"A");
     out.clear();
-    short_term.update(screen, out);
+    short_term.update(frame, out);
     EXPECT_EQ(out, "A");
 
     short_term.set_rows(25);
     out.clear();
-    short_term.update(screen, out);
+    short_term.update(frame, out);
     EXPECT_EQ(out, "<25;1>Z" + std::string(79, ' ') + "<1;2>");
 }
 
 TEST_F(TermOutputTest, ChangingTheAmbiguousWidthRedrawsEveryCell)
 {
-    put_at(1, 1, "\x84\xA1\x84\xA2");
+    put_at(1, 1, U"┌┐");
     update();
     term.set_ambiguous_wide(true);
     std::string expected = "<1;1>┌┐" + std::string(76, ' ');
@@ -247,19 +272,115 @@ TEST(TermOutputMoves, ColumnAddressWithinARow)
     host::TermStrings s = fake_strings();
     s.hpa = [](int col) { return "<" + std::to_string(col + 1) + ">"; };
     host::TermOutput term{s, false};
-    pc::TextScreen screen;
-    screen.show_cursor(false);
+    host::Frame frame;
+    frame.cursor_shown = false;
     std::string out;
-    term.update(screen, out);
-    screen.locate(3, 2);
-    screen.put("A");
-    screen.locate(60, 2);
-    screen.put("B");
-    screen.locate(5, 4);
-    screen.put("C");
+    term.update(frame, out);
+    put(frame, 3, 2, U"A");
+    put(frame, 60, 2, U"B");
+    put(frame, 5, 4, U"C");
     out.clear();
-    term.update(screen, out);
+    term.update(frame, out);
     EXPECT_EQ(out, "<2;3>A<60>B<4;5>C");
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal that can also erase cells and move by steps.
+host::TermStrings erasing_strings()
+{
+    host::TermStrings s = fake_strings();
+    s.cuf = [](int n) { return "{C" + std::to_string(n) + "}"; };
+    s.cub1 = "\b";
+    s.ech = [](int n) { return "{X" + std::to_string(n) + "}"; };
+    s.el = "{K}";
+    return s;
+}
+
+class TermOutputErase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame.cursor_shown = false;
+        update();
+    }
+
+    std::string update()
+    {
+        std::string out;
+        term.update(frame, out);
+        return out;
+    }
+
+    host::Frame frame;
+    host::TermOutput term{erasing_strings(), false};
+};
+
+struct EraseCase {
+    const char* name;
+    std::u32string_view before, after;  // row 1 from column 1; "|" stays in column 20
+    const char* expected;
+};
+
+// Blanks are erased where that takes fewer bytes than writing them, and the
+// cursor then stands where the erase began: the next move counts from there.
+TEST_F(TermOutputErase, ErasesBlanksWhereThatIsShorter)
+{
+    const EraseCase cases[] = {
+        {"blanks at the end of a run", U"abcdefghij", U"x         ", "<1;1>x{X9}"},
+        {"blanks inside a run", U"abcdefghijklmnop", U"a              P", "<1;2>{X14}{C14}P"},
+        {"too few blanks to gain", U"abcdef", U"x    f", "<1;1>x    "},
+        {"far back: an address", U"abcdef", U"Xbcdef", "<1;1>X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame = host::Frame{};
+        frame.cursor_shown = false;
+        put(frame, 1, 1, c.before);
+        put(frame, 20, 1, U"|");
+        term.invalidate();
+        update();
+        put(frame, 1, 1, c.after);
+        EXPECT_EQ(update(), c.expected);
+    }
+}
+
+TEST_F(TermOutputErase, ErasesToTheEndOfARowThatEndsBlank)
+{
+    put(frame, 1, 2, U"abcdefgh");
+    put(frame, 30, 2, U"xyz");
+    update();
+    // Both changed runs lie in the row's blank end: one erase takes both.
+    put(frame, 1, 2, U"ab      ");
+    put(frame, 30, 2, U"   ");
+    EXPECT_EQ(update(), "<2;3>{K}");
+}
+
+TEST_F(TermOutputErase, ErasesInNormalVideo)
+{
+    put(frame, 1, 3, U"abcdefghij");
+    update();
+    put(frame, 1, 3, U"XY", Video::reverse);
+    put(frame, 3, 3, U"        ");
+    put(frame, 20, 3, U"|");
+    EXPECT_EQ(update(), "<3;1>{R}XY{N}{X8}{C17}|");
+}
+
+TEST_F(TermOutputErase, StepsBackInsteadOfAddressing)
+{
+    put(frame, 1, 4, U"abcd");
+    update();  // the cursor waits after "d"
+    put(frame, 2, 4, U"B");
+    EXPECT_EQ(update(), "\b\b\bB");
+    put(frame, 1, 4, U"A");
+    EXPECT_EQ(update(), "\b\bA");
+    // Further back an address is shorter.
+    put(frame, 9, 4, U"i");
+    update();
+    put(frame, 1, 4, U"a");
+    EXPECT_EQ(update(), "<4;1>a");
 }
 
 }  // namespace

@@ -108,20 +108,42 @@ TEST_F(Interpreter, QuotedTextReachesTheShellAsOneWord)
     }
 }
 
+// Every readable, visible, ordinary file is delivered, also one whose name
+// Shift-JIS cannot show: "〓" stands for what cannot be shown (a byte that
+// is no UTF-8, a character without a Shift-JIS form, a control character, a
+// backslash), and the host name still opens the file.
 TEST_F(Interpreter, TheDirectorySearchDeliversReadableVisibleFilesInNameOrder)
 {
     std::filesystem::create_directories("d/sub.log");
-    for (const char* name : {"b.log", "B.LOG", "a.txt", ".hidden", "\xe3\x83\x86.txt", "back\\slash.log"})
+    for (const char* name : {"b.log", "B.LOG", "a.txt", ".hidden", "\xe3\x83\x86.txt", "back\\slash.log",
+                             "caf\xc3\xa9.log", "caf\xff.log", "tab\t.log"})
         write_file(std::string("d/") + name, "x");
     ::mkfifo("d/pipe.log", 0644);
     std::filesystem::create_symlink("b.log", "d/c-link.log");
     std::filesystem::create_symlink("missing", "d/dangling.log");
     dos::find_t found;
-    std::vector<std::string> names;
-    for (int state = dos::findfirst("d\\*.*", &found); state == 0; state = dos::findnext(&found))
-        names.push_back(found.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"B.LOG", "a.txt", "b.log", "c-link.log", "\x83\x65.txt"}));
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int state = dos::findfirst("d\\*.*", &found); state == 0; state = dos::findnext(&found)) {
+        names.emplace_back(found.name, found.host);
+        const dos::opened_file file = dos::open_found(found.host);
+        EXPECT_GE(file.handle, 0) << found.host;
+        EXPECT_EQ(file.size, 1) << found.host;
+        ::close(file.handle);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B.LOG", "d/B.LOG"},
+        {"a.txt", "d/a.txt"},
+        {"b.log", "d/b.log"},
+        {"back\x81\xacslash.log", "d/back\\slash.log"},
+        {"c-link.log", "d/c-link.log"},
+        {"caf\x81\xac.log", "d/caf\xc3\xa9.log"},  // the same name shown: the host names decide
+        {"caf\x81\xac.log", "d/caf\xff.log"},
+        {"tab\x81\xac.log", "d/tab\t.log"},
+        {"\x83\x65.txt", "d/\xe3\x83\x86.txt"},
+    };
+    EXPECT_EQ(names, expected);
     EXPECT_NE(dos::findfirst("nowhere\\*.*", &found), 0);
+    EXPECT_LT(dos::open_found("d/pipe.log").handle, 0);
 }
 
 // A large directory is listed whole and in order.

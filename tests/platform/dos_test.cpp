@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/command.h"
 #include "platform/sjis.h"
 #include "support.h"
 
@@ -68,6 +69,49 @@ TEST_F(DosFiles, CurrentDirectoryIsTheHostPathInDosForm)
 
     std::filesystem::current_path("/");
     EXPECT_EQ(dos::current_directory(), "A:\\");
+}
+
+// A start-up directory whose name Shift-JIS cannot hold (its characters
+// are lost from the text) or that holds a backslash (which reads back as a
+// separator): the text still leads back to it and to its files, and "CD "
+// with the text makes it current again from anywhere.
+TEST_F(DosFiles, TheTextOfADirectoryLeadsBackToItWhateverItsName)
+{
+    const char* const names[] = {"café", "\xF0\x9F\x83\x8F cards", "back\\slash", "lat\xE9n1", "表\\ソ"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::current_path(dir_);
+        std::filesystem::create_directory(name);
+        write_file(std::string(name) + "/deck.kun", "cards");
+        std::filesystem::current_path(name);
+        const std::string here = std::filesystem::current_path();
+        const std::string text = dos::current_directory();
+        std::filesystem::current_path("/");
+        EXPECT_EQ(dos::host_name(text.c_str()), here);
+        EXPECT_EQ(dos::host_name((text + "\\deck.kun").c_str()), here + "/deck.kun");
+        EXPECT_EQ(pc::run_command(("CD " + text).c_str()), 0);
+        EXPECT_EQ(std::filesystem::current_path(), here);
+        EXPECT_EQ(file_bytes("deck.kun"), "cards");
+    }
+}
+
+// The first directory that gave a text keeps it: the start-up directory
+// stays where its text leads even after a directory of a like name, or one
+// whose name is the text itself, was current.
+TEST_F(DosFiles, TheStartUpDirectoryKeepsItsText)
+{
+    std::filesystem::create_directories("café");
+    std::filesystem::create_directories("cafè");
+    std::filesystem::create_directories("caf");
+    std::filesystem::current_path("café");
+    const std::string start = std::filesystem::current_path();
+    const std::string text = dos::current_directory();
+    for (const char* other : {"../cafè", "../caf"}) {
+        std::filesystem::current_path(other);
+        EXPECT_EQ(dos::current_directory(), text);
+        EXPECT_EQ(dos::host_name(text.c_str()), start) << other;
+        std::filesystem::current_path(start);
+    }
 }
 
 TEST_F(DosFiles, OpenNeverCreatesAndNeverTruncates)

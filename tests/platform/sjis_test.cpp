@@ -95,13 +95,4 @@ TEST(SjisTexts, ConvertBothWaysKeepingControlCharacters)
     EXPECT_EQ(sjis::from_utf8("a\xE4\xBA" "b\xFF\xC0\xAF" "c"), "abc");
 }
 
-TEST(SjisUtf8, EncodesEveryLength)
-{
-    EXPECT_EQ(sjis::utf8(U'A'), "A");
-    EXPECT_EQ(sjis::utf8(U'é'), "\xC3\xA9");
-    EXPECT_EQ(sjis::utf8(U'亜'), "\xE4\xBA\x9C");
-    EXPECT_EQ(sjis::utf8(U'😀'), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(sjis::utf8(0xD800), "\xEF\xBF\xBD");
-}
-
 }  // namespace

@@ -5,6 +5,7 @@
 #include "console/CGETCH.h"
 #include "console/ED.h"
 #include "console/IW.h"
+#include "console/key_loop.h"
 #include "line_editor_fixture.h"
 #include "support.h"
 
@@ -262,3 +263,57 @@ TEST_F(LineEditor, TheCursorStopsOnTheCellAfterTheField)
 }
 
 }  // namespace
+
+// The key loop both programs' views run: keys missing from the table and
+// actions that stay read the next key; the cursor is hidden while a key is
+// awaited and comes back on after a leaving action, or before it for a
+// table that asks for that, and not at all for an action that leaves it
+// hidden.
+namespace key_loop_test {
+
+bool cursor_during_action;
+int stays_left;
+
+int stay_twice()
+{
+    cursor_during_action = pc::text_screen().cursor_shown();
+    return stays_left-- > 0 ? STAY : 7;
+}
+int leave_hidden()
+{
+    cursor_during_action = pc::text_screen().cursor_shown();
+    return 8 + CURSOR_STAYS_HIDDEN;
+}
+
+const key_action actions[] = {{'a', stay_twice}, {'h', leave_hidden}, {KEY_F6, go_to<9>}};
+
+}  // namespace key_loop_test
+
+TEST_F(Console, TheKeyLoopRunsTheTableUntilAKeyLeaves)
+{
+    using namespace key_loop_test;
+    struct Case {
+        const char* name;
+        const char* typed;
+        cursor_back when;
+        int mode;
+        bool cursor_in_action, cursor_after;
+    } cases[] = {
+        {"staying actions and unknown keys read on", "xaza", cursor_back::after_action, 7, false, true},
+        {"the cursor on before the action", "a", cursor_back::before_action, 7, true, true},
+        {"an action that leaves the cursor hidden", "h", cursor_back::after_action, 8, false, false},
+    };
+    for (const Case& c : cases) {
+        stays_left = std::strlen(c.typed) > 1 ? 1 : 0;
+        cursor_during_action = !c.cursor_in_action;
+        pc::text_screen().show_cursor(true);
+        type(c.typed);
+        type("q");  // left unread when the loop ends where it should
+        EXPECT_EQ(run_key_loop(actions, c.when), c.mode) << c.name;
+        EXPECT_EQ(cursor_during_action, c.cursor_in_action) << c.name;
+        EXPECT_EQ(pc::text_screen().cursor_shown(), c.cursor_after) << c.name;
+        EXPECT_EQ(cgetch(), 'q') << c.name;
+    }
+    press({KEY_F6});
+    EXPECT_EQ(run_key_loop(actions), 9);
+}

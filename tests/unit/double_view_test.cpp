@@ -12,11 +12,12 @@ namespace {
 struct View {
     int mode;
     int (*handler)();
+    int (*painter)(int mode, c_data* conf);
     const char* name;
 };
 const View views[] = {
-    {MODE_DOUBLE, show_2_data, "double_view"},
-    {MODE_DOUBLE_CHOICES, show_2c_data, "double_choices"},
+    {MODE_DOUBLE, show_2_data, flash_datas2, "double_view"},
+    {MODE_DOUBLE_CHOICES, show_2c_data, flash_datas2c, "double_choices"},
 };
 
 class DoubleViews : public ViewsTest {};
@@ -33,6 +34,24 @@ TEST_F(DoubleViews, PaintTheCardAndTheNextOneIntoTheirFrames)
         EXPECT_EQ(record_bytes(*CARD), record_bytes(before));
         EXPECT_STREQ(aaa, "0000001");
         EXPECT_EQ(MSG_CODE, 0);
+    }
+}
+
+// Each view's painter is what the view paints with: mode 30 paints the
+// pair as the view shows it, any other mode nothing.
+TEST_F(DoubleViews, TheirPaintersPaintThePairOnlyForTheWholeCard)
+{
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        disp_screen(v.mode);
+        go_to_card(1);
+        const std::string frame = screen_as_utf8();
+        for (int mode : {0, 1, 27, 29, 31})
+            v.painter(mode, CARD);
+        EXPECT_EQ(screen_as_utf8(), frame);
+        v.painter(PAINT_WHOLE_CARD, CARD);
+        expect_screen(std::string(v.name) + "_pair");
+        EXPECT_EQ(current(), "0000001");
     }
 }
 

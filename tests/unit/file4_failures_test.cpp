@@ -21,9 +21,12 @@
 
 #include "cards/FILE4.h"
 #include "cards/cardfile.h"
+#include "cards/msgcode.h"
 #include "cards_fixture.h"
+#include "child.h"
 #include "platform/sjis.h"
 #include "support.h"
+#include "unwritable.h"
 
 namespace {
 
@@ -35,53 +38,6 @@ std::string deck(long n)
     for (long i = 1; i <= n; ++i)
         bytes += record_bytes(titled_card(i, ("card " + std::to_string(i)).c_str()));
     return bytes;
-}
-
-// What a child process did: its exit status (128 + the signal that ended
-// it) and what it wrote on standard error.
-struct ChildResult {
-    int status = -1;
-    std::string stderr_text;
-};
-
-int status_of(int wait_status)
-{
-    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
-}
-
-// Runs `body` in a child process and returns what it did.  The body's own
-// result is the exit status; the end of a program inside it ends the child
-// the way the program would end, through the real terminate.
-ChildResult in_child(const std::function<int()>& body)
-{
-    int err[2];
-    if (pipe(err) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err[1], STDERR_FILENO);
-        close(err[0]);
-        close(err[1]);
-        pc::set_terminate_hook(nullptr);
-        int status = 99;
-        try {
-            status = body();
-        } catch (...) {
-            status = 98;
-        }
-        std::fflush(stderr);
-        _exit(status);
-    }
-    close(err[1]);
-    ChildResult result;
-    char buf[256];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-        result.stderr_text.append(buf, static_cast<std::size_t>(n));
-    close(err[0]);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    result.status = status_of(ws);
-    return result;
 }
 
 class StoreFailures : public MachineTest {
@@ -269,6 +225,46 @@ TEST_F(StoreFailures, GapFillingNeverOverwritesAnotherProgramsCards)
                                      record_bytes(blank_record(5)) + record_bytes(titled_card(6, "this program's")));
 }
 
+// The other program stored card 70 after this one scanned 20 cards: the
+// limit of 50 beyond the highest card is measured on the file, so card 100
+// is still storable, and this program's highest card is the file's.
+TEST_F(StoreFailures, TheLimitBeyondTheHighestCardIsMeasuredOnTheFile)
+{
+    start_on(deck(20));
+    const ChildResult other = in_child([] {
+        use_card_file(kFile);
+        init_max();
+        *CARD = titled_card(70, "the other program's");
+        write_card_data();
+        return MSG_CODE;
+    });
+    ASSERT_EQ(other.status, 0) << other.stderr_text;
+    const std::string theirs = file_bytes(kFile);
+    ASSERT_EQ(theirs.size(), 70 * CARD_SIZE);
+
+    *CARD = titled_card(30, "below theirs");
+    EXPECT_EQ(write_card_data(), 0);
+    EXPECT_EQ(MSG_CODE, 0);
+    EXPECT_EQ(MAX_CARD_NO, 70);
+    EXPECT_STREQ(max_card_no, "0000070");
+
+    const std::string before = file_bytes(kFile);
+    *CARD = titled_card(121, "too far");
+    EXPECT_EQ(write_card_data(), 1);
+    EXPECT_EQ(MSG_CODE, 5);
+    EXPECT_EQ(file_bytes(kFile), before);
+
+    *CARD = titled_card(100, "beyond theirs");
+    EXPECT_EQ(write_card_data(), 0);
+    EXPECT_EQ(MSG_CODE, 0);
+    EXPECT_EQ(MAX_CARD_NO, 100);
+    const std::string after = file_bytes(kFile);
+    ASSERT_EQ(after.size(), 100 * CARD_SIZE);
+    EXPECT_EQ(after.substr(0, 70 * CARD_SIZE), before);
+    EXPECT_EQ(after.substr(70 * CARD_SIZE, CARD_SIZE), record_bytes(blank_record(71)));
+    EXPECT_EQ(after.substr(99 * CARD_SIZE), record_bytes(titled_card(100, "beyond theirs")));
+}
+
 // While another holder has the lock, a store waits; it finishes once the
 // lock is given up.
 TEST_F(StoreFailures, AStoreWaitsForTheLock)
@@ -356,8 +352,8 @@ TEST_F(StoreFailures, AStoreKilledAtAnyMomentLeavesOnlyWholeValidRecords)
 // --- Card files that are no regular files -------------------------------------
 
 // A FIFO or a device as the card file is refused like any file that cannot
-// be opened: the program ends with the open error instead of reading for
-// ever.
+// be opened: a read ends the program with the open error instead of reading
+// for ever, a store is a write error.
 TEST_F(StoreFailures, OnlyARegularFileIsACardFile)
 {
     struct Case {
@@ -378,7 +374,8 @@ TEST_F(StoreFailures, OnlyARegularFileIsACardFile)
             EXPECT_EQ(screen_row(1), padded("オープンエラー (deck.kun) "));
         }
         *CARD = titled_card(1, "one");
-        EXPECT_THROW(write_card_data(), ProgramExit);
+        EXPECT_EQ(write_card_data(), 0);
+        EXPECT_EQ(MSG_CODE, 2);
     }
 }
 
@@ -408,6 +405,45 @@ TEST_F(StoreFailures, AFailedOpenTellsWhyOnStandardError)
         EXPECT_EQ(child.status, 1);
         EXPECT_EQ(child.stderr_text, sjis::to_utf8(c.told));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --- A card file that became unwritable during the run ----------------------
+
+// The store is a write error on the message row, or on a card file that can
+// still be read the refusal of a store on a read-only file; the edited card
+// stays in CARD, the program goes on, and the reason of a write error waits
+// for standard error at the end.  A card file that can still be read shows
+// its cards as before.
+TEST_F(StoreFailures, AStoreOnACardFileThatBecameUnwritableIsRefused)
+{
+    const c_data edited = titled_card(2, "edited");
+    const std::string skipped = try_unwritable_stores(
+        "run", "deck.kun",
+        [](const std::string& path) {
+            write_file(path, deck(3));
+            use_card_file(path.c_str());
+            init_max();
+        },
+        [&](bool read_only) {
+            *CARD = edited;
+            EXPECT_EQ(write_card_data(), 0);
+            EXPECT_EQ(MSG_CODE, read_only ? MSG_STORE_READ_ONLY : MSG_WRITE_ERROR);
+            EXPECT_EQ(record_bytes(*CARD), record_bytes(edited));
+            EXPECT_EQ(MAX_CARD_NO, 3);
+        },
+        [] {
+            std::strcpy(aaa, "0000002");
+            read_card_data();
+            EXPECT_EQ(MSG_CODE, 0);
+            EXPECT_EQ(record_bytes(*CARD), record_bytes(titled_card(2, "card 2")));
+            EXPECT_EQ(file_bytes("run/deck.kun"), deck(3));
+        });
+    if (!skipped.empty())
+        GTEST_SKIP() << "not tried: " << skipped;
 }
 
 }  // namespace

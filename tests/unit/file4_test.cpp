@@ -15,6 +15,7 @@
 #include "console/IW.h"
 #include "cards_fixture.h"
 #include "support.h"
+#include "unwritable.h"
 
 namespace {
 
@@ -368,7 +369,9 @@ TEST_F(CardStore, AWriteThatStopsShortIsAWriteError)
 
 // --- Opening -------------------------------------------------------------
 
-// A card file that exists but cannot be opened must never be replaced.
+// A card file that exists but cannot be opened must never be replaced.  A
+// read ends the program after the open error and a key; a store is a write
+// error instead (file4_failures_test).
 struct Unopenable {
     const char* name;
     void (*make)();
@@ -377,21 +380,18 @@ struct Unopenable {
 
 const Unopenable kUnopenable[] = {
     {"directory", [] { std::filesystem::create_directory(kFile); }, false},
-    {"read-only file", [] { write_file(kFile, "x"); chmod(kFile, 0444); }, true},
     {"unreadable file", [] { write_file(kFile, "x"); chmod(kFile, 0222); }, true},
 };
 
 struct Operation {
     const char* name;
     int (*run)();
-    bool reports;  // a message and a key wait before the end
     int msg_code;  // MSG_CODE at the end
 };
 
 const Operation kOperations[] = {
-    {"read_card_data", read_card_data, true, 0},
-    {"init_max", init_max, true, 1},
-    {"write_card_data", write_card_data, false, 0},
+    {"read_card_data", read_card_data, 0},
+    {"init_max", init_max, 1},
 };
 
 TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
@@ -408,8 +408,7 @@ TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
             pc::text_screen().clear();
             MSG_CODE = 0;
             *CARD = titled_card(1, "one");
-            if (op.reports)
-                press({' '});
+            press({' '});
             try {
                 op.run();
                 ADD_FAILURE() << "the program went on";
@@ -417,7 +416,7 @@ TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
                 EXPECT_EQ(e.status, 1);
             }
             EXPECT_EQ(MSG_CODE, op.msg_code);
-            EXPECT_EQ(screen_row(1), padded(op.reports ? "オープンエラー (deck.kun) " : ""));
+            EXPECT_EQ(screen_row(1), padded("オープンエラー (deck.kun) "));
             EXPECT_EQ(std::filesystem::status(kFile).type(), kind);
             if (std::filesystem::is_regular_file(kFile)) {
                 EXPECT_EQ(file_bytes(kFile), before);
@@ -425,6 +424,25 @@ TEST_F(CardStore, ACardFileThatCannotBeOpenedEndsTheProgram)
             chmod(kFile, 0644);
         }
     }
+}
+
+// A card file that may not be written is still read, from the start on;
+// only its stores fail.
+TEST_F(CardStore, AReadOnlyCardFileIsRead)
+{
+    std::filesystem::create_directory("run");
+    write_file("run/deck.kun", deck_bytes(deck(3)));
+    std::string why;
+    if (!make_read_only("run", "run/deck.kun", &why))
+        GTEST_SKIP() << why;
+    use_card_file("run/deck.kun");
+    init_max();
+    set_aaa("0000001");
+    read_card_data();
+    unmount_read_only("run");
+    EXPECT_EQ(MAX_CARD_NO, 3);
+    EXPECT_EQ(MSG_CODE, 0);
+    EXPECT_EQ(current_card(), record_bytes(deck(3)[0]));
 }
 
 TEST_F(CardStore, ACardFileThatCannotBeCreatedEndsTheProgram)

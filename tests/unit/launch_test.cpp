@@ -75,8 +75,9 @@ TEST_F(Launch, TheLinesOfEachLauncher)
         EXPECT_EQ(c.handler(), 2);
         EXPECT_EQ(lines_, c.lines);
         EXPECT_EQ(pc::kb_read().code, 'Z');
-        if (c.echo)
+        if (c.echo) {
             EXPECT_EQ(screen_row(1), padded(c.echo));
+        }
         EXPECT_FALSE(pc::text_screen().function_row_shown());
     }
 }
@@ -93,8 +94,9 @@ TEST_F(Launch, OnlyTheDocumentAndTheCommandWaitForAKey)
 }
 
 // A document name from the card reaches the editor's shell as one quoted
-// word, whatever it holds; the blank name of a blank card too.
-TEST_F(Launch, DocumentNamesReachTheEditorQuoted)
+// word, whatever it holds; a blank name, as a blank card has it, is no
+// argument at all.
+TEST_F(Launch, DocumentNamesReachTheEditorQuotedAndABlankNameNotAtAll)
 {
     std::snprintf(editer_name, sizeof editer_name, "%s", "vi");
     const struct {
@@ -104,7 +106,9 @@ TEST_F(Launch, DocumentNamesReachTheEditorQuoted)
         {"a;rm -rf x", "vi 'a;rm -rf x'"},
         {"$(id)`id`", "vi '$(id)`id`'"},
         {"it's", "vi 'it'\\''s'"},
-        {"           ", "vi '           '"},
+        {"           ", "vi"},
+        {"", "vi"},
+        {" a b ", "vi ' a b '"},
         {"\x83\x5c\x83\x74\x83\x67", "vi '\x83\x5c\x83\x74\x83\x67'"},
     };
     for (const auto& c : cases) {

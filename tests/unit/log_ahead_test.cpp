@@ -1,27 +1,31 @@
 // The searches run ahead of the walk: many files on several threads, each
 // file's hits taken in the walk's order and as the scanner gives them, a
-// file whose hits outrun the walk, and searches dropped untaken.
-#include "cardsel/LOGAHEAD.h"
+// file whose hits outrun the walk, searches dropped untaken, and the walk's
+// pauses while a huge file is searched.
+#include "cardsel/log_ahead.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
+#include "cardsel/log_report.h"
 #include "support.h"
 
 namespace {
 
 class LogAhead : public MachineTest {
 protected:
-    int open_log(const std::string& name, const std::string& text)
+    // The log `name` holding `text`; its name, for the searches.
+    std::string log(const std::string& name, const std::string& text)
     {
         write_file(name, text);
-        return ::open(name.c_str(), O_RDONLY);
+        return name;
     }
 };
 
@@ -33,25 +37,23 @@ std::string keyed_lines(int n, int every)
     return text;
 }
 
-// The hits as the scanner gives them over the text at once.
-std::vector<logahead::Hit> hits_of(const std::string& text)
+// The hits as the scanner gives them over the text at once, the blocks
+// naming `name`.
+std::vector<log_ahead::Hit> hits_of(const std::string& text, const std::string& name)
 {
-    std::vector<logahead::Hit> hits;
-    logscan::scan(text, "KEY", "$$$$$$$", [&](const logscan::Window& w) {
-        logahead::Hit hit{std::string(w[logscan::kUnderTest]), ""};
-        for (std::string_view e : w)
-            hit.entries += e;
-        hits.push_back(hit);
+    std::vector<log_ahead::Hit> hits;
+    log_matcher::scan(text, "KEY", "$$$$$$$", [&](const log_matcher::Window& w) {
+        hits.push_back({std::string(w[log_matcher::kUnderTest]), log_report::block(name, w)});
     });
     return hits;
 }
 
-bool same(const std::vector<logahead::Hit>& a, const std::vector<logahead::Hit>& b)
+bool same(const std::vector<log_ahead::Hit>& a, const std::vector<log_ahead::Hit>& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].echo != b[i].echo || a[i].entries != b[i].entries)
+        if (a[i].echo != b[i].echo || a[i].block != b[i].block)
             return false;
     return true;
 }
@@ -63,14 +65,15 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     std::vector<std::string> texts;
     for (int f = 0; f < 24; ++f)
         texts.push_back(f == 3 ? keyed_lines(400000, 1) : keyed_lines(200 + 37 * f, 3 + f % 5));
-    logahead::Searches searches("KEY", "$$$$$$$", 4);
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+    const auto name = [](std::size_t f) { return "f" + std::to_string(f) + ".log"; };
     for (std::size_t f = 0; f < texts.size(); ++f)
-        searches.add(open_log("f" + std::to_string(f) + ".log", texts[f]));
+        searches.add(log(name(f), texts[f]), name(f));
     for (std::size_t f = 0; f < texts.size(); ++f) {
         SCOPED_TRACE(f);
-        std::vector<logahead::Hit> got;
-        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const logahead::Hit& h) { got.push_back(h); }), nullptr);
-        const std::vector<logahead::Hit> expected = hits_of(texts[f]);
+        std::vector<log_ahead::Hit> got;
+        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }), nullptr);
+        const std::vector<log_ahead::Hit> expected = hits_of(texts[f], name(f));
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
     }
@@ -83,11 +86,11 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     const int before = ::open("/dev/null", O_RDONLY);
     ::close(before);
     {
-        logahead::Searches searches("KEY", "$$$$$$$", 2);
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2);
         for (int f = 0; f < 6; ++f)
-            searches.add(open_log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)));
+            searches.add(log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
         int taken = 0;
-        searches.take(0, [&](const logahead::Hit&) { ++taken; });
+        searches.take(0, [&](const log_ahead::Hit&) { ++taken; });
         EXPECT_GT(taken, 0);
     }
     const int after = ::open("/dev/null", O_RDONLY);
@@ -95,19 +98,27 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     EXPECT_EQ(after, before) << "every file the searches were given is closed";
 }
 
-// Searches `fd` as a user who may start no more processes; the exit status
-// says whether it gave the expected hits.
-[[noreturn]] void search_without_threads(int fd, const std::vector<logahead::Hit>& expected)
+// Makes this process a user's who may start no more processes (or threads).
+// Root is no such user: it becomes nobody, for whom the test's directory
+// is opened up so that the searches can still open their files.
+void limit_processes()
 {
     const rlimit none{1, 1};
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (::getuid() == 0 && (::chmod(".", 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         std::_Exit(2);
     if (::setrlimit(RLIMIT_NPROC, &none) != 0)
         std::_Exit(3);
-    logahead::Searches searches("KEY", "$$$$$$$", 4);
-    searches.add(fd);
-    std::vector<logahead::Hit> got;
-    const char* error = searches.take(0, [&](const logahead::Hit& h) { got.push_back(h); });
+}
+
+// Searches `fd` as a user who may start no more processes; the exit status
+// says whether it gave the expected hits.
+[[noreturn]] void search_without_threads(const std::string& file, const std::vector<log_ahead::Hit>& expected)
+{
+    limit_processes();
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+    searches.add(file, "f.log");
+    std::vector<log_ahead::Hit> got;
+    const char* error = searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
     std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
 }
 
@@ -116,10 +127,73 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
 TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
 {
     const std::string text = keyed_lines(5000, 7);
-    const int fd = open_log("f.log", text);
-    const std::vector<logahead::Hit> expected = hits_of(text);
-    EXPECT_EXIT(search_without_threads(fd, expected), ::testing::ExitedWithCode(0), "");
-    ::close(fd);
+    const std::vector<log_ahead::Hit> expected = hits_of(text, "f.log");
+    EXPECT_EXIT(search_without_threads(log("f.log", text), expected), ::testing::ExitedWithCode(0), "");
+}
+
+// A file of a terabyte of holes, without a line feed or a key: searched to
+// its end it would keep the walk for many minutes.  False where the file
+// system cannot hold it.
+bool make_huge(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    const bool made = fd >= 0 && ::ftruncate(fd, off_t{1} << 40) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
+// What a pause throws, as the end of a test program does on an ending
+// signal.
+struct Ended {};
+
+// The walk pauses this many times, then ends.
+log_ahead::Pause ending_at(int* pauses, int last)
+{
+    return [pauses, last] {
+        if (++*pauses == last)
+            throw Ended{};
+    };
+}
+
+// While a huge file is searched the walk pauses again and again (there it
+// acts on signals); a pause that ends the walk leaves at once, and the
+// searches it leaves behind, the huge ones, stop without reading on.
+TEST_F(LogAhead, TheWalkPausesWhileAHugeFileIsSearched)
+{
+    int pauses = 0;
+    {
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2, ending_at(&pauses, 5));
+        for (const char* name : {"a.log", "b.log"}) {
+            if (!make_huge(name))
+                GTEST_SKIP() << "no room for a sparse file of a terabyte";
+            searches.add(name, name);
+        }
+        EXPECT_THROW(searches.take(0, [](const log_ahead::Hit&) {}), Ended);
+    }
+    EXPECT_EQ(pauses, 5);
+}
+
+[[noreturn]] void pause_without_threads()
+{
+    limit_processes();
+    int pauses = 0;
+    log_ahead::Searches searches("KEY", "$$$$$$$", 4, ending_at(&pauses, 5));
+    searches.add("huge.log", "huge.log");
+    try {
+        searches.take(0, [](const log_ahead::Hit&) {});
+    } catch (const Ended&) {
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+// Where the walk searches a huge file itself, it pauses between the blocks.
+TEST_F(LogAhead, WithoutThreadsTheWalkPausesBetweenBlocks)
+{
+    if (!make_huge("huge.log"))
+        GTEST_SKIP() << "no room for a sparse file of a terabyte";
+    EXPECT_EXIT(pause_without_threads(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

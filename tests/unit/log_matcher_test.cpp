@@ -15,7 +15,7 @@
 using namespace std::string_literals;
 
 #include "cardsel/INIT.h"
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
 #include "cardsel/TSFIND.h"
 #include "log_reference.h"
 #include "support.h"
@@ -67,7 +67,7 @@ protected:
 std::string windows_of(const std::string& text, const char* k1, const char* k2, std::size_t chunk)
 {
     std::string out;
-    logscan::scan(text, k1, k2, [&](const logscan::Window& w) {
+    log_matcher::scan(text, k1, k2, [&](const log_matcher::Window& w) {
         for (std::string_view e : w)
             out.append(e).append("|");
         out += "#";
@@ -86,7 +86,7 @@ std::string windows_of_mapped(const std::string& text, const char* k1, const cha
     std::memcpy(map.get(), text.data(), mapped);
     std::size_t at = mapped;
     std::string out;
-    logscan::scan(
+    log_matcher::scan(
         std::string_view(map.get(), mapped), [&](std::size_t end) { return end <= holds_to; },
         [&](char* buf, std::size_t n) {
             const std::size_t k = std::min(n, text.size() - at);
@@ -95,12 +95,12 @@ std::string windows_of_mapped(const std::string& text, const char* k1, const cha
             return k;
         },
         k1, k2,
-        [&](const logscan::Window& w) {
+        [&](const log_matcher::Window& w) {
             for (std::string_view e : w)
                 out.append(e).append("|");
             out += "#";
         },
-        chunk);
+        {}, chunk);
     return out;
 }
 
@@ -218,9 +218,9 @@ TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
         const std::string whole = windows_of(log, k[0], k[1], log.size() + 1);
         for (std::size_t chunk : {1, 3, 80, 81, 500})
             EXPECT_EQ(windows_of(log, k[0], k[1], chunk), whole) << "chunk " << chunk;
-        logscan::set_block_width(16);
+        log_matcher::set_block_width(16);
         EXPECT_EQ(windows_of(log, k[0], k[1], log.size() + 1), whole) << "16 positions at a time";
-        logscan::set_block_width(0);
+        log_matcher::set_block_width(0);
         // A mapped file gives the same, also when it has grown since it was
         // mapped and the rest is read after the map.
         const std::size_t split = std::uniform_int_distribution<std::size_t>(0, log.size())(rng);

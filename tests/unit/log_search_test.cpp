@@ -9,7 +9,7 @@
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY2.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
 #include "cards_fixture.h"
 #include "console/CGETCH.h"
@@ -88,6 +88,28 @@ TEST_F(LogSearch, TheWalkListsEveryFileInNameOrderAndSearchesTheTextKinds)
     EXPECT_EQ(report, header(d + "A.TXT") + hit_log("ERR") + "\r\n" + header(d + "b.log") + hit_log("ERR") + "\r\n" +
                           header(d + "x.c") + hit_log("ERR") + "\r\n" + header(d + "y.H") + hit_log("ERR"));
     EXPECT_EQ(dos::current_directory(), start_);
+}
+
+// A name that Shift-JIS cannot show is still listed and searched: shown,
+// and named in its blocks, with "〓" for each character that cannot be
+// shown, and opened by its real name.
+TEST_F(LogSearch, FilesWhoseNamesCannotBeShownAreListedAndSearched)
+{
+    std::filesystem::create_directory("odd");
+    for (const char* name : {"back\\slash.log", "bad\xff.log", "caf\xc3\xa9.log", "\xe3\x83\x86.txt"})
+        write_file(std::string("odd/") + name, hit_log("ERR"));
+    const std::string d = start_ + "\\odd\\";
+    const std::string shown[] = {d + "back\x81\xacslash.log", d + "bad\x81\xac.log", d + "caf\x81\xac.log",
+                                 d + "\x83\x65.txt"};
+    const std::string report = walk((start_ + "\\odd").c_str(), "ERR");
+    std::vector<std::string> rows;
+    std::string expected;
+    for (const std::string& name : shown) {
+        rows.insert(rows.end(), {name, "ERR line 5"});
+        expected += (expected.empty() ? "" : "\r\n") + header(name) + hit_log("ERR");
+    }
+    EXPECT_EQ(listed(), rows);
+    EXPECT_EQ(report, expected);
 }
 
 // More files than are searched at a time, on three threads: the report

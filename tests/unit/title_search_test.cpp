@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "cardsel/INP_KEY.h"
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 #include "console/CGETCH.h"
 #include "views_fixture.h"
 
@@ -175,6 +176,37 @@ TEST_F(TitleSearch, AStartPastEveryFilePositionIsTheEndOfTheFile)
     EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
     EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
     EXPECT_STREQ(find_key_1, "");
+}
+
+// A card file larger than a file position reaches (sparse: holes hold no
+// title): the last card a position reaches is 3253764, and a record beyond
+// it is no card, for the title search as for every other read.
+TEST_F(TitleSearch, TheScanEndsAtTheLastCardAFilePositionReaches)
+{
+    constexpr long kLast = 3253764;
+    for (const long titled : {kLast, kLast + 1}) {
+        SCOPED_TRACE(titled);
+        std::filesystem::remove("deck.kun");
+        c_data card = blank_record(titled);
+        SET(card, TITLE, "far away");
+        {
+            std::ofstream out("deck.kun", std::ios::binary);
+            out.seekp(static_cast<std::streamoff>(titled - 1) * static_cast<std::streamoff>(CARD_SIZE));
+            out << record_bytes(card) << std::string(CARD_SIZE, '\0');
+        }
+        set_keys("FAR");
+        write_card_number(aaa, sizeof aaa, kLast - 2000);
+        EXPECT_EQ(find_proc(), MODE_TITLE_LIST);
+        if (titled == kLast) {
+            EXPECT_EQ(MSG_CODE, MSG_FOUND);
+            EXPECT_STREQ(aaa, "3253764");
+        } else {
+            EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
+            EXPECT_STREQ(find_key_1, "");
+            // The last card examined is the last one a position reaches.
+            EXPECT_EQ(record_bytes(*CARD), std::string(CARD_SIZE, '\0'));
+        }
+    }
 }
 
 // A card file whose reads fail: the scan ends, the keys are emptied, the

@@ -11,7 +11,7 @@
 #include "cardsel/MODES.h"
 #include "cardsel/SCREEN.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 #include "cards_fixture.h"
 #include "golden.h"
 

@@ -1,18 +1,19 @@
-#include "host/scancodes.h"
+#include "platform/scancodes.h"
 
 #include <cstdint>
 #include <string>
 
 #include "platform/sjis.h"
 
-namespace host {
+namespace pc {
 namespace {
 
-using K = HostKey;
+using host::Decoded;
+using K = host::HostKey;
 
 struct KeyRow {
-    HostKey key;
-    pc::KeyData data;
+    K key;
+    KeyData data;
 };
 
 // One row per key from Enter to back tab, in the order of HostKey, so that a
@@ -68,11 +69,11 @@ constexpr bool in_order(const KeyRow (&rows)[N])
 static_assert(in_order(kPc98), "the PC-98 table must list every key in HostKey order");
 static_assert(in_order(kPcAt), "the PC/AT table must list every key in HostKey order");
 
-const KeyRow* table_of(pc::Keyboard keyboard) { return keyboard == pc::Keyboard::pc98 ? kPc98 : kPcAt; }
+const KeyRow* table_of(Keyboard keyboard) { return keyboard == Keyboard::pc98 ? kPc98 : kPcAt; }
 
-std::vector<pc::KeyData> typed(char32_t ch)
+std::vector<KeyData> typed(char32_t ch)
 {
-    std::vector<pc::KeyData> keys;
+    std::vector<KeyData> keys;
     for (char byte : sjis::from_unicode(ch))
         keys.push_back({0, static_cast<std::uint8_t>(byte)});
     return keys;
@@ -80,7 +81,7 @@ std::vector<pc::KeyData> typed(char32_t ch)
 
 }  // namespace
 
-std::vector<pc::KeyData> key_data(pc::Keyboard keyboard, const Decoded& key)
+std::vector<KeyData> key_data(Keyboard keyboard, const Decoded& key)
 {
     switch (key.key) {
     case K::none:
@@ -95,4 +96,12 @@ std::vector<pc::KeyData> key_data(pc::Keyboard keyboard, const Decoded& key)
     }
 }
 
-}  // namespace host
+bool push_key(Keyboard keyboard, const Decoded& key)
+{
+    const auto keys = key_data(keyboard, key);
+    for (const KeyData& k : keys)
+        kb_push(k);
+    return !keys.empty();
+}
+
+}  // namespace pc

@@ -4,17 +4,21 @@
 
 #include <vector>
 
-#include "platform/keybios.h"
 #include "host/keydecode.h"
+#include "platform/keybios.h"
 #include "platform/machine.h"
 
-namespace host {
+namespace pc {
 
 // The keyboard BIOS keys for one decoded key, in the order they are pushed:
 // a typed character gives its CP932 bytes, one key each; a special key gives
 // one key with its scan code and character code 0.  A key the keyboard does
 // not have reads as {0, 0}, which the programs ignore.  Characters that CP932
 // cannot hold, and bytes that made no key, give nothing.
-std::vector<pc::KeyData> key_data(pc::Keyboard keyboard, const Decoded& key);
+std::vector<KeyData> key_data(Keyboard keyboard, const host::Decoded& key);
 
-}  // namespace host
+// Pushes those keys into the keyboard BIOS, as the host terminal's key hook;
+// says whether there were any.
+bool push_key(Keyboard keyboard, const host::Decoded& key);
+
+}  // namespace pc

@@ -1,6 +1,6 @@
 // What the keyboard BIOS receives for each key of the host terminal, on the
 // PC-98 keyboard and on the PC/AT keyboard.
-#include "host/scancodes.h"
+#include "platform/scancodes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using pc::Keyboard;
 std::vector<std::pair<int, int>> pairs(Keyboard kb, Decoded key)
 {
     std::vector<std::pair<int, int>> out;
-    for (const pc::KeyData& k : host::key_data(kb, key))
+    for (const pc::KeyData& k : pc::key_data(kb, key))
         out.emplace_back(k.scan, k.code);
     return out;
 }
@@ -54,8 +54,8 @@ TEST(ScanCodes, FunctionKeysRunInOrder)
 {
     for (int i = 0; i < 10; ++i) {
         const Decoded key{static_cast<K>(static_cast<int>(K::f1) + i)};
-        EXPECT_EQ(host::key_data(Keyboard::pc98, key).at(0).scan, 0x62 + i);
-        EXPECT_EQ(host::key_data(Keyboard::pcat, key).at(0).scan, 0x3B + i);
+        EXPECT_EQ(pc::key_data(Keyboard::pc98, key).at(0).scan, 0x62 + i);
+        EXPECT_EQ(pc::key_data(Keyboard::pcat, key).at(0).scan, 0x3B + i);
     }
 }
 

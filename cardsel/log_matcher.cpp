@@ -1,4 +1,4 @@
-#include "cardsel/LOGSCAN.h"
+#include "cardsel/log_matcher.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-namespace logscan {
+namespace log_matcher {
 namespace {
 
 const std::string_view kBlank = " ";
@@ -233,14 +233,15 @@ private:
 // after `from_` settles where an entry starts.
 class Scanner {
 public:
-    Scanner(std::string_view k1, std::string_view k2, const HitFn& on_hit)
-        : k1_(k1), k2_(k2), longest_(std::max(k1.size(), k2.size())), on_hit_(on_hit)
+    Scanner(std::string_view k1, std::string_view k2, const HitFn& on_hit, const BetweenFn* between = nullptr)
+        : k1_(k1), k2_(k2), longest_(std::max(k1.size(), k2.size())), on_hit_(on_hit), between_(between)
     {
     }
 
     void run(const ReadFn& read, std::size_t chunk)
     {
         for (;;) {
+            pause();
             const std::size_t got = read(buf_.room(chunk), chunk);
             buf_.grow(got);
             t_ = buf_;
@@ -269,6 +270,25 @@ public:
     }
 
 private:
+    void pause() const
+    {
+        if (between_ != nullptr && *between_)
+            (*between_)();
+    }
+
+    // find_either from from_, a block at a time, pausing before each block.
+    std::size_t find_next(std::size_t limit) const
+    {
+        for (std::size_t at = from_; at < limit;) {
+            pause();
+            const std::size_t stop = limit - at > kBlockBytes ? at + kBlockBytes : limit;
+            if (const std::size_t pos = find_either(t_, k1_, k2_, at, stop); pos != npos)
+                return pos;
+            at = stop;
+        }
+        return npos;
+    }
+
     std::size_t containing(std::size_t pos) const
     {
         const void* lf = ::memrchr(t_.data() + from_, '\n', pos - from_);
@@ -327,7 +347,7 @@ private:
     {
         const std::size_t limit = eof_ ? t_.size() : (t_.size() + 1 > longest_ ? t_.size() + 1 - longest_ : 0);
         for (;;) {
-            const std::size_t pos = from_ < limit ? find_either(t_, k1_, k2_, from_, limit) : npos;
+            const std::size_t pos = find_next(limit);
             if (pos == npos) {
                 resume_ = std::max(from_, limit);
                 return true;
@@ -392,6 +412,7 @@ private:
     std::string_view k1_, k2_;
     std::size_t longest_;
     const HitFn& on_hit_;
+    const BetweenFn* between_;
     Buffer buf_;
     std::string_view t_;  // the bytes scanned: the buffer's, or the map's
     const HoldsFn* holds_ = nullptr;
@@ -412,11 +433,11 @@ void scan(const ReadFn& read, std::string_view key1, std::string_view key2, cons
 }
 
 void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
-          std::string_view key2, const HitFn& on_hit, std::size_t chunk)
+          std::string_view key2, const HitFn& on_hit, const BetweenFn& between, std::size_t chunk)
 {
     if (key1.empty() || key2.empty())
         return;
-    Scanner(key1, key2, on_hit).run_mapped(mapped, holds, read, std::max<std::size_t>(chunk, 1));
+    Scanner(key1, key2, on_hit, &between).run_mapped(mapped, holds, read, std::max<std::size_t>(chunk, 1));
 }
 
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
@@ -432,4 +453,4 @@ void scan(std::string_view text, std::string_view key1, std::string_view key2, c
         key1, key2, on_hit, chunk);
 }
 
-}  // namespace logscan
+}  // namespace log_matcher

@@ -1,6 +1,4 @@
-#include "cardsel/STEP.h"
-
-#include <cstring>
+#include "cardsel/neighbour_cards.h"
 
 #include "cards/FILE4.h"
 #include "cards/cardfile.h"
@@ -19,10 +17,7 @@ void load_neighbour(long n)
         return;
     }
     write_card_number(aaa, sizeof aaa, n);
-    std::memset(CARD, 0, sizeof *CARD);
-    write_card_number(CARD->CARD_NO, sizeof CARD->CARD_NO, n);
-    blank_card(CARD);
-    terminate_fields(CARD);
+    blank_card_of(CARD, aaa);
     MSG_CODE = MSG_NOT_REGISTERED;
 }
 

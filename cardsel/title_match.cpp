@@ -1,4 +1,4 @@
-#include "cardsel/TITLEKEY.h"
+#include "cardsel/title_match.h"
 
 #include <algorithm>
 #include <bit>

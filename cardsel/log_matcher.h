@@ -24,7 +24,7 @@
 #include <functional>
 #include <string_view>
 
-namespace logscan {
+namespace log_matcher {
 
 constexpr std::size_t kEntryBytes = 80;
 constexpr int kWindow = 10;
@@ -53,15 +53,21 @@ void set_block_width(int positions);
 // Whether the first `end` bytes of a mapped input were the file's.
 using HoldsFn = std::function<bool(std::size_t end)>;
 
+// Called between two blocks of the input (a read, a megabyte searched, a
+// hit): a scan of gigabytes without a hit must still let its owner act on
+// what happened meanwhile, or end it by throwing.
+using BetweenFn = std::function<void()>;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
 // The same over a file whose start is mapped into memory: `mapped` is
 // scanned where it lies, `holds` is asked before each hit found in it (a
 // false answer ends the scan: the file has shrunk), and `read` brings the
-// bytes the file has grown by since.
+// bytes the file has grown by since.  `between` may be empty.
 void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
-          std::string_view key2, const HitFn& on_hit, std::size_t chunk = kChunkBytes);
+          std::string_view key2, const HitFn& on_hit, const BetweenFn& between, std::size_t chunk = kChunkBytes);
 
 // The same over a text in memory, read `chunk` bytes at a time.
 void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit,
           std::size_t chunk = kChunkBytes);
 
-}  // namespace logscan
+}  // namespace log_matcher

@@ -1,13 +1,12 @@
-#include "cardsel/DOUBLE.h"
+#include "cardsel/double_view.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "cards/FILE4.h"
-#include "cardsel/KEYLOOP.h"
+#include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
-#include "cardsel/STEP.h"
+#include "cardsel/neighbour_cards.h"
 #include "console/CGETCH.h"
 #include "console/IW.h"
 
@@ -29,11 +28,6 @@ void paint_card(const c_data* card, int header, int choices)
 const double_layout* shown;  // the view whose keys are being read
 
 long current_number() { return card_number(CARD->CARD_NO); }
-
-void copy_next_card(int k)
-{
-    std::snprintf(aaa, sizeof aaa, "%.7s", field_of(CARD, cell_next(k)));
-}
 
 // Paging records the card even when it does not move.  A page that would
 // pass the highest card number leaves the pair where it is.
@@ -70,9 +64,7 @@ int go_back()
 template <int K>
 int follow_upper()
 {
-    history_push();
-    copy_next_card(K);
-    read_card_data();
+    follow_next_card(K);
     return shown->mode;
 }
 
@@ -86,14 +78,13 @@ int follow_lower()
         return STAY;
     history_push();
     load_neighbour(n + 1);
-    copy_next_card(K);
-    read_card_data();
+    load_next_card_of(K);
     return shown->mode;
 }
 
 int show_pair()
 {
-    paint_pair(*shown, PAINT_WHOLE_CARD, CARD);
+    shown->paint(PAINT_WHOLE_CARD, CARD);
     return STAY;
 }
 

@@ -1,0 +1,327 @@
+#include "cardsel/log_ahead.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cardsel/log_matcher.h"
+#include "cardsel/log_report.h"
+#include "platform/dirsearch.h"
+#include "platform/dos.h"
+#include "platform/filemap.h"
+
+namespace log_ahead {
+namespace {
+
+// A search's hits not yet taken by the walk.  A search that runs ahead
+// waits once it holds this many bytes, so that frequent keys cannot fill
+// the memory with the report of files the walk has not reached: the walk
+// keeps a few hundred searches queued at most.
+constexpr std::size_t kHeldBytes = std::size_t{256} << 10;
+
+// A file smaller than this is read whole into the thread's own buffer
+// instead of mapped: for a small file the map costs more than the read, and
+// maps and unmaps from many threads at once wait on each other for the
+// process's memory map.
+constexpr std::int64_t kMapFrom = std::int64_t{1} << 20;
+
+// (<chrono> itself cannot be included under the Shift-JIS execution
+// character set; <condition_variable> brings its durations.)
+// How long the walk waits for a search before it pauses: a signal that
+// arrives while a large file is searched is acted on about this late.
+constexpr std::chrono::milliseconds kPauseEvery{20};
+
+const char kUnopened[] = "input file open error !!\n";
+const char kNoMemory[] = "memory allocation error !!\n";
+
+// Thrown through the scan when its hits are no longer wanted.
+struct Dropped {};
+
+struct Job {
+    std::string host, name;
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<Hit> hits;
+    std::size_t held = 0;
+    bool done = false;
+    // Set under m, but also read between the scan's blocks without it.
+    std::atomic<bool> dropped{false};
+    const char* error = nullptr;
+    // Where the hits go at once when the walk runs the search itself.
+    const std::function<void(const Hit&)>* direct = nullptr;
+
+    void put(Hit hit)
+    {
+        if (direct != nullptr) {
+            (*direct)(hit);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [this] { return held < kHeldBytes || dropped; });
+        if (dropped)
+            throw Dropped{};
+        held += hit.echo.size() + hit.block.size();
+        hits.push_back(std::move(hit));
+        changed.notify_all();
+    }
+
+    void finish(const char* why)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        error = why;
+        changed.notify_all();
+    }
+};
+
+// The reads of the handle from where it stands: a read error ends the
+// input the way the end of the file does.
+log_matcher::ReadFn reads_of(int fd)
+{
+    return [fd](char* buf, std::size_t n) {
+        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+    };
+}
+
+// A small file read whole into a buffer that each thread keeps from file
+// to file, with a page of room for what it may have grown by: a read that
+// leaves room is the end of the file, so a small file takes one read.
+struct WholeFile {
+    std::string_view bytes;
+    bool more;  // the room was filled: the file may go on
+};
+
+WholeFile read_whole(int fd, std::size_t size)
+{
+    constexpr std::size_t kRoom = 4096;
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (capacity < size + kRoom) {
+        buffer.reset(new char[size + kRoom]);
+        capacity = size + kRoom;
+    }
+    const log_matcher::ReadFn read = reads_of(fd);
+    std::size_t got = 0;
+    for (std::size_t n = 1; got < size + kRoom && n > 0; got += n)
+        n = read(buffer.get() + got, size + kRoom - got);
+    return {{buffer.get(), got}, got == size + kRoom};
+}
+
+// One file's search: a small file read whole, a large one mapped, then
+// what it grew by, read after them; a file that cannot be mapped is read
+// through.  A handle that cannot be moved past the map ends the input the
+// way the end of the file does.  `pause` runs between the scan's blocks.
+const char* search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
+                   const log_matcher::BetweenFn& pause)
+{
+    const auto on_hit = [&job](const log_matcher::Window& window) {
+        job.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job.name, window)});
+    };
+    const log_matcher::ReadFn read = reads_of(file.handle);
+    try {
+        if (file.size < kMapFrom) {
+            const WholeFile whole = read_whole(file.handle, static_cast<std::size_t>(file.size));
+            const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return whole.more ? read(buf, n) : 0; };
+            log_matcher::scan(whole.bytes, [](std::size_t) { return true; }, read_on, k1, k2, on_hit, pause);
+            return nullptr;
+        }
+        const pc::FileMap map(file.handle);
+        const std::string_view mapped = map.bytes();
+        const bool can_read =
+            mapped.empty() || dos::seek(file.handle, static_cast<std::int64_t>(mapped.size())) >= 0;
+        const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return can_read ? read(buf, n) : 0; };
+        log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read_on, k1, k2, on_hit,
+                          pause);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const Dropped&) {
+    }
+    return nullptr;
+}
+
+// Opens the job's file and searches it, unless it is the file never
+// searched.
+const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
+                            const log_matcher::BetweenFn& pause)
+{
+    const dos::opened_file file = dos::open_found(job.host);
+    if (file.handle < 0)
+        return kUnopened;
+    struct Closer {
+        int fd;
+        ~Closer() { dos::close(fd); }
+    } closer{file.handle};
+    if (never.exists && file.id == never)
+        return nullptr;
+    return search(job, file, k1, k2, pause);
+}
+
+// A search thread's pause: a search whose hits are no longer wanted stops
+// at the next block, so the walk that dropped it need not wait for a file
+// of gigabytes to be searched to the end.
+void stop_if_dropped(const Job& job)
+{
+    if (job.dropped.load(std::memory_order_relaxed))
+        throw Dropped{};
+}
+
+}  // namespace
+
+struct Searches::State {
+    std::string k1, k2;
+    Pause pause;
+    dos::file_id never;
+    std::mutex m;
+    std::condition_variable queued;
+    std::deque<std::unique_ptr<Job>> jobs;  // every search added, by number
+    std::size_t next = 0;                    // the first search no thread has taken
+    std::size_t woken = 0;                   // how many the threads were woken for
+    unsigned idle = 0;                       // threads waiting for a search
+    int first = 0;                           // the number of jobs.front()
+    bool closing = false;
+    std::vector<std::thread> threads;
+
+    void work()
+    {
+        for (;;) {
+            Job* job;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                ++idle;
+                queued.wait(lock, [this] { return closing || next < woken; });
+                --idle;
+                if (next >= woken)
+                    return;
+                job = jobs[next++].get();
+            }
+            job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+        }
+    }
+
+    // A search on the walk's own thread, its hits handed over as they come
+    // and the walk's pause between the blocks.
+    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit)
+    {
+        job.direct = &on_hit;
+        job.error = open_and_search(job, never, k1, k2, pause);
+        job.done = true;
+    }
+};
+
+Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause pause) : state_(new State)
+{
+    state_->k1 = std::move(key1);
+    state_->k2 = std::move(key2);
+    state_->pause = std::move(pause);
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    // Where the system gives no more threads, fewer search; where it gives
+    // none, the walk runs each search itself at its turn.
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            state_->threads.emplace_back([s = state_.get()] { s->work(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+// The searches not taken are dropped: their threads stop waiting and end.
+Searches::~Searches()
+{
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->closing = true;
+        for (auto& job : state_->jobs) {
+            std::lock_guard<std::mutex> job_lock(job->m);
+            job->hits.clear();
+            job->dropped = true;
+            job->changed.notify_all();
+        }
+        state_->next = state_->woken = state_->jobs.size();
+    }
+    state_->queued.notify_all();
+    for (std::thread& t : state_->threads)
+        t.join();
+}
+
+void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
+
+void Searches::add(std::string host, std::string name)
+{
+    auto job = std::make_unique<Job>();
+    job->host = std::move(host);
+    job->name = std::move(name);
+    std::lock_guard<std::mutex> lock(state_->m);
+    state_->jobs.push_back(std::move(job));
+}
+
+// Threads that are busy find the new searches when they are done: only
+// idle ones need the wake-up, which costs the walk a call into the system.
+void Searches::start()
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        if (state_->woken == state_->jobs.size())
+            return;
+        state_->woken = state_->jobs.size();
+        wake = state_->idle > 0;
+    }
+    if (wake)
+        state_->queued.notify_all();
+}
+
+const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
+{
+    start();
+    Job* job;
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
+        if (state_->threads.empty())
+            state_->next = static_cast<std::size_t>(n - state_->first) + 1;
+    }
+    if (state_->threads.empty())
+        state_->run_here(*job, on_hit);
+    std::deque<Hit> batch;
+    for (;;) {
+        bool done;
+        {
+            std::unique_lock<std::mutex> lock(job->m);
+            const auto ready = [job] { return job->done || !job->hits.empty(); };
+            while (!job->changed.wait_for(lock, kPauseEvery, ready)) {
+                if (state_->pause) {
+                    lock.unlock();
+                    state_->pause();
+                    lock.lock();
+                }
+            }
+            batch.swap(job->hits);
+            job->held = 0;
+            done = job->done;
+            job->changed.notify_all();
+        }
+        for (const Hit& hit : batch)
+            on_hit(hit);
+        batch.clear();
+        if (done)
+            break;
+    }
+    const char* error = job->error;
+    std::lock_guard<std::mutex> lock(state_->m);
+    while (state_->first <= n && state_->next > 0) {  // the jobs taken are done with
+        state_->jobs.pop_front();
+        --state_->next;
+        --state_->woken;
+        ++state_->first;
+    }
+    return error;
+}
+
+}  // namespace log_ahead

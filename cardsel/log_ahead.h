@@ -1,0 +1,54 @@
+// The log search's files searched ahead of the walk on all the processor's
+// cores.  The walk still takes each file's hits in its own order, so the
+// screen and the report come out as from one file after the other.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace log_ahead {
+
+// A hit of a file: its line for the screen and its block of the report.
+struct Hit {
+    std::string echo;
+    std::string block;
+};
+
+// What the walk's thread does now and then while it waits for a search or
+// runs one itself: act on the signals that have arrived (it may end the
+// program, or throw).  The search threads never call it.
+using Pause = std::function<void()>;
+
+class Searches {
+public:
+    // `threads` searches at a time; 0: one per core.
+    Searches(std::string key1, std::string key2, unsigned threads = 0, Pause pause = {});
+    ~Searches();
+    Searches(const Searches&) = delete;
+    Searches& operator=(const Searches&) = delete;
+
+    // The file that is never searched, whatever name leads to it (the
+    // report): the one the host path `host` leads to now, if any.
+    void never_search(const std::string& host);
+
+    // Queues the search of the file at the host path `host`, named `name`
+    // in the blocks of its hits; the search opens it.  The searches are
+    // numbered from 0 in the order they are added.  Queued searches start
+    // at start() or at the first take(): a walk queues many at once and
+    // wakes the threads once for all of them.
+    void add(std::string host, std::string name);
+    void start();
+
+    // Hands the hits of search `n` to on_hit, in the order of the file, as
+    // they come; then the fatal error that ended it (the matcher's message:
+    // also the one of a file that could not be opened), or nullptr.
+    // Searches are taken in the order they were added.
+    const char* take(int n, const std::function<void(const Hit&)>& on_hit);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace log_ahead

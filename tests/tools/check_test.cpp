@@ -1,0 +1,266 @@
+// The check of a card file: one small deck per kind of finding, built from
+// a description and damaged byte by byte where the programs could never
+// have written it, and the findings it must give, line by line.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/deck.h"
+#include "tools/deck_check.h"
+#include "tools/deck_read.h"
+#include "tools_support.h"
+
+namespace {
+
+using tools_test::deck_bytes;
+using tools_test::patch;
+using tools_test::set_field;
+
+const card_field& kNumber = CARD_FIELDS[0];
+const card_field& kTitle = CARD_FIELDS[1];
+
+// Two cards that lead to each other: clean.
+const std::string kPair =
+    "card 1\ntitle start\nchoice 1 -> 2\n  text on\n"
+    "card 2\ntitle second\nchoice 1 -> 1\n  text back\n";
+
+std::vector<std::string> lines_of(const std::string& file, const std::string& documents)
+{
+    std::vector<std::string> lines;
+    const auto deck = deck::CardFile::from_bytes(file);
+    for (const deck::Finding& f : deck::check(*deck, documents))
+        lines.push_back(deck::finding_line(f));
+    return lines;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::string()> file;
+    std::vector<std::string> findings;  // "DOCS" stands for the documents' directory
+};
+
+const Case kCases[] = {
+    {"clean pair", [] { return deck_bytes(kPair); }, {}},
+    {"empty file", [] { return std::string(); }, {}},
+    {"blank filler card and never-written place are no card",
+     [] {
+         std::string f = deck_bytes(kPair + "choice 2 -> 5\n  text far\ncard 5\ntitle five\n");
+         patch(f, 3, 0, std::string(CARD_SIZE, '\0'));  // place 4 stays the blank filler
+         return f;
+     },
+     {}},
+    {"damaged number",
+     [] {
+         std::string f = deck_bytes(kPair);
+         set_field(f, 2, kNumber, "00x0002");
+         return f;
+     },
+     {"card 0000001: dangling: choice 1 -> 0000002: no card is stored there",
+      "card 0000002: damaged: the number 00x0002 is not seven digits"}},
+    {"number of another place",
+     [] {
+         std::string f = deck_bytes(kPair);
+         set_field(f, 2, kNumber, "0000009");
+         return f;
+     },
+     {"card 0000001: dangling: choice 1 -> 0000002: no card is stored there",
+      "card 0000002: misplaced: the record holds card 0000009"}},
+    {"field without its NUL",
+     [] {
+         std::string f = deck_bytes(kPair);
+         patch(f, 1, kTitle.offset, std::string(kTitle.width, 'T'));
+         patch(f, 2, exe_name_field(3).offset, std::string(13, 'x'));
+         return f;
+     },
+     {"card 0000001: unterminated: TITLE has no NUL within its 43 bytes",
+      "card 0000002: unterminated: EXE_NAME03 has no NUL within its 13 bytes"}},
+    {"bytes that are no Shift-JIS",
+     [] {
+         std::string f = deck_bytes(kPair);
+         set_field(f, 1, kTitle, "ab\x80z");                     // no character at all
+         set_field(f, 1, text_line_field(1, 2), "\x85\x40");      // an unassigned code
+         set_field(f, 2, kTitle, std::string(41, 'a') + "\x82");  // a lead byte cut off
+         set_field(f, 2, doc_name_field(4), "tab\there");         // a control character
+         return f;
+     },
+     {"card 0000001: encoding: TITLE is not Shift-JIS from byte 2 (\\x80\\x7A)",
+      "card 0000001: encoding: TEXT_CARD12 is not Shift-JIS from byte 0 (\\x85\\x40)",
+      "card 0000002: encoding: TITLE is not Shift-JIS from byte 41 (\\x82)",
+      "card 0000002: encoding: DOC_NAME04 is not Shift-JIS from byte 3 (\\x09\\x68)"}},
+    {"valid Shift-JIS of every width passes",
+     [] {
+         std::string f = deck_bytes(kPair);
+         // Kanji, half-width katakana and a PC-98 ruled line.
+         set_field(f, 1, kTitle, "\x8A\xBF\x8E\x9A \xB6\xC5 \x86\xA3");
+         return f;
+     },
+     {}},
+    {"record cut short at the end",
+     [] { return deck_bytes(kPair) + deck_bytes("card 1\n").substr(0, 100); },
+     {"card 0000003: tail: the file ends 100 bytes into this record, short of its 660"}},
+    {"links that lead nowhere",
+     [] {
+         return deck_bytes(kPair +
+                           "choice 2 -> 7\n  text to seven\n"
+                           "choice 3 -> 9\n"  // no text: no link, wherever it leads
+                           "choice 4 -> \"abc\"\n  text\n  text to text\n"
+                           "choice 5 -> 3\n  text to a blank card\n"
+                           "card 4\ntitle four\nchoice 1 -> 1\n  text home\n") ;
+     },
+     {"card 0000002: dangling: choice 2 -> 0000007: no card is stored there",
+      "card 0000002: dangling: choice 4 -> abc: not a card number",
+      "card 0000002: dangling: choice 5 -> 0000003: a blank card",
+      "card 0000004: unreachable: \"four\" cannot be reached from card 0000001"}},
+    {"cards that nothing reached from card 1 leads to",
+     [] {
+         return deck_bytes(kPair +
+                           "card 3\ntitle three\nchoice 1 -> 4\n  text on\n"
+                           "card 4\ntitle four\nchoice 1 -> 3\n  text back\n  text and forth\n"
+                           "choice 2 -> 1\n  text home\n");
+     },
+     {"card 0000003: unreachable: \"three\" cannot be reached from card 0000001",
+      "card 0000004: unreachable: \"four\" cannot be reached from card 0000001"}},
+    {"no card 1: nothing is reached",
+     [] {
+         std::string f = deck_bytes(kPair);
+         patch(f, 1, 0, std::string(CARD_SIZE, '\0'));
+         return f;
+     },
+     {"card 0000002: dangling: choice 1 -> 0000001: no card is stored there",
+      "card 0000002: unreachable: \"second\" cannot be reached from card 0000001"}},
+    {"documents that are not there",
+     [] {
+         return deck_bytes(kPair +
+                           "choice 2 -> 1\n  text here\n  doc here.txt\n"
+                           "choice 3 -> 1\n  text gone\n  doc \" gone.txt \"\n"
+                           "choice 4 -> 1\n  doc gone.txt\n"  // no text: no link
+                           "choice 5 -> 1\n  text a directory\n  doc sub\n");
+     },
+     {"card 0000002: document: choice 3: gone.txt is not in DOCS",
+      "card 0000002: document: choice 5: sub is not in DOCS"}},
+};
+
+class CheckCase : public testing::TestWithParam<Case> {};
+
+TEST_P(CheckCase, GivesItsFindings)
+{
+    tools_test::TempDir docs;
+    tools_test::write_file(docs / "here.txt", "a document\n");
+    std::filesystem::create_directory(docs / "sub");
+    std::vector<std::string> expected;
+    for (std::string line : GetParam().findings) {
+        if (const auto at = line.find("DOCS"); at != std::string::npos)
+            line.replace(at, 4, docs.path().string());
+        expected.push_back(line);
+    }
+    EXPECT_EQ(lines_of(GetParam().file(), docs.path().string()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, CheckCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// The command itself: its exit status, its summary, and the findings for
+// scripts as JSON, with the quotes and backslashes of a title escaped.
+TEST(CheckCommand, ExitStatusSummaryAndJson)
+{
+    tools_test::TempDir dir;
+    tools_test::write_file(dir / "clean.kun", deck_bytes(kPair));
+    std::string odd = deck_bytes(kPair + "choice 2 -> 8\n  text nowhere\n  doc nothing.txt\n"
+                                         "card 3\ntitle say \"hi\" \\\\ \\x81\\x60 end\n");
+    odd += odd.substr(0, 5);
+    tools_test::write_file(dir / "odd.kun", odd);
+
+    const tools_test::Run clean = tools_test::mkdeck({"--check", dir / "clean.kun"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "2 cards, 0 findings\n");
+
+    const tools_test::Run text = tools_test::mkdeck({"--check", dir / "odd.kun", "--documents", "/nonexistent"});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(text.out,
+              "card 0000002: dangling: choice 2 -> 0000008: no card is stored there\n"
+              "card 0000002: document: choice 2: nothing.txt is not in /nonexistent\n"
+              "card 0000003: unreachable: \"say \"hi\" \\ ～ end\" cannot be reached from card 0000001\n"
+              "card 0000004: tail: the file ends 5 bytes into this record, short of its 660\n"
+              "3 cards, 4 findings\n");
+
+    // A deck that comes through a pipe cannot be mapped and is read all the same.
+    const tools_test::Run piped = tools_test::run(
+        {"sh", "-c", "cat \"$1\" | \"$0\" --check /dev/stdin", MKDECK_BINARY, dir / "odd.kun"});
+    EXPECT_EQ(piped.status, 1) << piped.err;
+    EXPECT_EQ(piped.out.substr(piped.out.rfind("3 cards")), "3 cards, 4 findings\n") << piped.out;
+
+    // A file that cannot be read, and a call that names no file, are 2.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check", dir / "absent.kun"}, {"--check", dir.path().string()},
+          {"--check"}, {"--check", dir / "clean.kun", "--documents"}, {"--check", dir / "clean.kun", "--svg", "x"}}) {
+        const tools_test::Run unreadable = tools_test::mkdeck(args);
+        EXPECT_EQ(unreadable.status, 2) << args.back() << ": " << unreadable.err;
+        EXPECT_EQ(unreadable.out, "");
+    }
+
+    const tools_test::Run json = tools_test::mkdeck({"--check", "--json", dir / "odd.kun", "--documents", "/nonexistent"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json.out,
+              R"({"card":2,"kind":"dangling","detail":"choice 2 -> 0000008: no card is stored there","choice":2,"target":"0000008"})" "\n"
+              R"({"card":2,"kind":"document","detail":"choice 2: nothing.txt is not in /nonexistent","choice":2,"target":"0000008"})" "\n"
+              R"({"card":3,"kind":"unreachable","detail":"\"say \"hi\" \\ ～ end\" cannot be reached from card 0000001"})" "\n"
+              R"({"card":4,"kind":"tail","detail":"the file ends 5 bytes into this record, short of its 660"})" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A deck large enough to be read in stretches on several threads and in
+// many reads: each card leads on to the next two, so that a stretch read
+// wrongly or left out would show as cards that nothing reaches.  The file
+// read from disk and the same bytes in memory must give the same findings.
+TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
+{
+    constexpr long kCards = 70'001;
+    std::string file;
+    file.reserve(kCards * CARD_SIZE);
+    for (long n = 1; n <= kCards; ++n) {
+        deck::Record r = deck::blank_record(n);
+        std::string record(r.data(), r.size());
+        set_field(record, 1, kTitle, "card " + std::to_string(n));
+        for (int k = 1; k <= 2; ++k) {
+            set_field(record, 1, next_card_field(k), deck::number_text(std::min(kCards, n + k)));
+            set_field(record, 1, text_line_field(k, 1), "on");
+        }
+        file += record;
+    }
+    set_field(file, 33'333, kTitle, "\xFF");
+    set_field(file, 50'000, kNumber, "5OOOO");
+    set_field(file, 70'001, text_line_field(3, 2), std::string(42, 'x'));
+    set_field(file, 70'001, next_card_field(3), "0099999");
+
+    tools_test::TempDir dir;
+    tools_test::write_file(dir / "large.kun", file);
+    std::string error;
+    const auto on_disk = deck::CardFile::open(dir / "large.kun", error);
+    ASSERT_TRUE(on_disk) << error;
+    std::vector<std::string> lines;
+    for (const deck::Finding& f : deck::check(*on_disk, dir.path().string()))
+        lines.push_back(deck::finding_line(f));
+
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "card 0033333: encoding: TITLE is not Shift-JIS from byte 0 (\\xFF)",
+                         "card 0049998: dangling: choice 2 -> 0050000: no card is stored there",
+                         "card 0049999: dangling: choice 1 -> 0050000: no card is stored there",
+                         "card 0050000: damaged: the number 5OOOO is not seven digits",
+                         "card 0070001: dangling: choice 3 -> 0099999: no card is stored there",
+                     }));
+    EXPECT_EQ(lines, lines_of(file, dir.path().string()));
+    EXPECT_EQ(on_disk->stored_count(), kCards - 1);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "tools/deck_check.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iterator>
+#include <unordered_map>
+
+#include "platform/dos.h"
+#include "platform/sjis.h"
+#include "tools/deck.h"
+
+namespace deck {
+namespace {
+
+std::string hex_bytes(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+        out += buf;
+    }
+    return out;
+}
+
+class Checker {
+public:
+    Checker(const CardFile& deck, const std::string& documents_dir)
+        : deck_(deck), documents_(documents_dir), reached_(deck.reachable())
+    {
+    }
+
+    std::vector<Finding> run()
+    {
+        for (long n = 1; n <= deck_.places(); ++n)
+            check_place(n);
+        return std::move(findings_);
+    }
+
+private:
+    void add(long n, const char* kind, std::string detail, std::optional<int> choice = {},
+             std::optional<std::string> target = {})
+    {
+        findings_.push_back({n, kind, std::move(detail), choice, std::move(target)});
+    }
+
+    void check_place(long n)
+    {
+        switch (deck_.place(n)) {
+        case Place::empty:
+        case Place::blank:
+            return;
+        case Place::tail:
+            add(n, "tail", "the file ends " + std::to_string(deck_.tail_length()) +
+                               " bytes into this record, short of its " + std::to_string(CARD_SIZE));
+            return;
+        case Place::damaged:
+            add(n, "damaged", "the number " + shown(deck_.text(n, CARD_FIELDS[0])) +
+                                  " is not seven digits");
+            return;
+        case Place::misplaced:
+            add(n, "misplaced", "the record holds card " + std::string(deck_.text(n, CARD_FIELDS[0])));
+            check_fields(n);
+            return;
+        case Place::card:
+            check_fields(n);
+            for (int k = 1; k <= 5; ++k)
+                if (deck_.is_link(n, k))
+                    check_link(n, k);
+            if (!reached_[n - 1])
+                add(n, "unreachable", "\"" + utf8_text(deck_.text(n, CARD_FIELDS[1])) +
+                                          "\" cannot be reached from card 0000001");
+            return;
+        }
+    }
+
+    void check_fields(long n)
+    {
+        const std::uint32_t unterminated = deck_.unterminated_fields(n);
+        const std::uint32_t misencoded = deck_.misencoded_fields(n);
+        if ((unterminated | misencoded) == 0)
+            return;
+        for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
+            const card_field& f = CARD_FIELDS[i];
+            if (unterminated >> i & 1)
+                add(n, "unterminated", std::string(f.name) + " has no NUL within its " +
+                                           std::to_string(f.width) + " bytes");
+            if (misencoded >> i & 1) {
+                const std::string_view text = deck_.text(n, f);
+                const std::size_t at = first_bad_byte(text);
+                add(n, "encoding", std::string(f.name) + " is not Shift-JIS from byte " +
+                                       std::to_string(at) + " (" + hex_bytes(text.substr(at, 2)) + ")");
+            }
+        }
+    }
+
+    // The texts of a finding are made only when there is one: a deck of a
+    // million cards has five million choices to pass.
+    void check_link(long n, int k)
+    {
+        const bool dangling = !deck_.target(n, k);
+        const bool missing =
+            deck_.names_document(n, k) && !document_exists(trimmed(deck_.text(n, doc_name_field(k))));
+        if (!dangling && !missing)
+            return;
+        const std::string_view next = deck_.text(n, next_card_field(k));
+        const std::string target = shown(next);
+        const std::string choice = "choice " + std::to_string(k);
+        if (dangling) {
+            const auto to = seven_digit_number(next);
+            const char* why = !to                               ? "not a card number"
+                              : deck_.place(*to) == Place::blank ? "a blank card"
+                                                                 : "no card is stored there";
+            add(n, "dangling", choice + " -> " + target + ": " + why, k, target);
+        }
+        if (missing)
+            add(n, "document", choice + ": " + shown(trimmed(deck_.text(n, doc_name_field(k)))) +
+                                   " is not in " + documents_, k, target);
+    }
+
+    // Each name is looked up once, however many cards name it.
+    bool document_exists(std::string_view doc)
+    {
+        const auto [it, fresh] = documents_seen_.try_emplace(std::string(doc), false);
+        if (fresh) {
+            const std::string name = dos::host_name(it->first.c_str());
+            const std::string path = !name.empty() && name.front() == '/' ? name : documents_ + "/" + name;
+            struct stat st {};
+            it->second = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        }
+        return it->second;
+    }
+
+    const CardFile& deck_;
+    std::string documents_;
+    std::vector<bool> reached_;
+    std::vector<Finding> findings_;
+    std::unordered_map<std::string, bool> documents_seen_;
+};
+
+}  // namespace
+
+std::vector<Finding> check(const CardFile& deck, const std::string& documents_dir)
+{
+    return Checker(deck, documents_dir).run();
+}
+
+std::string finding_line(const Finding& f)
+{
+    return "card " + number_text(f.card) + ": " + f.kind + ": " + f.detail;
+}
+
+std::string json_string(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t u = sjis::next_utf8(text, pos);
+        if (u == sjis::kBadUtf8) {
+            out += "\\uFFFD";
+        } else if (u == '"' || u == '\\') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(u));
+            out += buf;
+        } else {
+            out.append(text, start, pos - start);
+        }
+    }
+    return out + "\"";
+}
+
+std::string finding_json(const Finding& f)
+{
+    std::string out = "{\"card\":" + std::to_string(f.card) + ",\"kind\":" + json_string(f.kind) +
+                      ",\"detail\":" + json_string(f.detail);
+    if (f.choice)
+        out += ",\"choice\":" + std::to_string(*f.choice);
+    if (f.target)
+        out += ",\"target\":" + json_string(*f.target);
+    return out + "}";
+}
+
+}  // namespace deck
