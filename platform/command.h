@@ -34,7 +34,8 @@ int run_command(const char* sjis_line);
 
 // Tells the user about the launch that has just ended, where they are
 // looking: on the terminal while it is still lent, before the key wait,
-// else on the text screen.  UTF-8; nothing for an empty text.
+// else on the text screen.  UTF-8, lines ended by CR LF; nothing for an
+// empty text.
 void tell_user(const std::string& utf8_text);
 
 // Replaces the interpreter (tests record the lines); nullptr restores it.

@@ -336,7 +336,8 @@ std::string EditorCopy::write_back()
         keep_dir_ = true;
         saved = copy_;
     }
-    return document_ + ": " + why + "、" + kept + "。編集した文は " + saved + " にあります。";
+    // Two lines, so that neither name is broken where the terminal wraps.
+    return document_ + ": " + why + "、" + kept + "。\r\n編集した文は " + saved + " にあります。";
 }
 
 }  // namespace pc

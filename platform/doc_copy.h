@@ -43,8 +43,8 @@ public:
     const std::string& path() const { return lent() ? copy_ : document_; }
 
     // After the editor: the document written back in Shift-JIS when the copy
-    // changed.  Returns what the user must be told, in UTF-8; empty when all
-    // went as it should.  Once only.
+    // changed.  Returns what the user must be told, in UTF-8 lines ended by
+    // CR LF; empty when all went as it should.  Once only.
     std::string write_back();
 
 private:
