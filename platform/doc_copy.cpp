@@ -258,6 +258,14 @@ std::string private_directory()
     return {};
 }
 
+// What tells one state of the document from another: its file, size and
+// time of change.
+std::string version_of(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 bool editors_read_utf8()
@@ -299,6 +307,7 @@ EditorCopy::EditorCopy(std::string document) : document_(std::move(document))
     }
     lent_text_ = *utf8;
     copy_ = copy;
+    lent_version_ = version_of(st);
 }
 
 EditorCopy::~EditorCopy()
@@ -319,8 +328,13 @@ std::string EditorCopy::write_back()
     if (!read_regular(copy_, &edited) || (existed_ && edited == lent_text_))
         return {};
     std::string why;
-    if (const std::optional<std::string> sjis_text = exact_sjis(edited); !sjis_text) {
+    struct stat now{};
+    const std::optional<std::string> sjis_text = exact_sjis(edited);
+    if (!sjis_text) {
         why = "Shift-JIS で表せない文字があるため";
+    } else if (existed_ && (::stat(document_.c_str(), &now) != 0 || version_of(now) != lent_version_)) {
+        // Someone else's change while the editor ran is not overwritten.
+        why = "編集中に変わったため";
     } else {
         char target[PATH_MAX];
         const std::string place =

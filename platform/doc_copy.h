@@ -11,10 +11,11 @@
 // is.
 //
 // Nothing the user wrote is lost: text that Shift-JIS cannot hold, or a
-// document that cannot be written, stays as it was, and the user's UTF-8
-// text is left beside it as NAME.utf8 (or NAME.utf8.1, ... when that name is
-// taken); when not even that can be written, the copy stays where the
-// editor wrote it.  The message of write_back says which.
+// document that cannot be written or that someone else changed meanwhile,
+// leaves the document as it was and the user's UTF-8 text beside it as
+// NAME.utf8 (or NAME.utf8.1, ... when that name is taken); when not even
+// that can be written, the copy stays where the editor wrote it.  The
+// message of write_back says which.
 #pragma once
 
 #include <string>
@@ -53,6 +54,7 @@ private:
     std::string copy_;        // the copy in it, or empty
     std::string lent_text_;   // the UTF-8 text the copy was given
     bool existed_ = false;    // the document existed when lent
+    std::string lent_version_;  // the document's state then
     bool keep_dir_ = false;   // the copy is the only place of the user's text
 };
 

@@ -221,16 +221,33 @@ TEST_F(DocCopy, ANewDocumentIsMadeInShiftJisWhenTheEditorSavedIt)
     ::umask(mask);
 }
 
-// A document that came while the editor had a new one is not overwritten.
-TEST_F(DocCopy, ANewDocumentDoesNotReplaceOneThatCameMeanwhile)
+// A document that someone else wrote while the editor had the copy, a new
+// one or a changed one, keeps what they wrote, and the edit is left beside
+// it.
+TEST_F(DocCopy, ADocumentWrittenMeanwhileIsNotOverwritten)
 {
-    const std::string message = edit([](const std::string& path) {
-        write_file(kDoc, "someone else's\n");
-        write_file(path, kEditedUtf8);
-    });
-    EXPECT_EQ(file_bytes(kDoc), "someone else's\n");
-    EXPECT_EQ(file_bytes("DOC.TXT.utf8"), kEditedUtf8);
-    EXPECT_NE(message.find("作っていません"), std::string::npos) << message;
+    const struct {
+        const char* what;
+        std::optional<std::string> document;
+        const char* told;
+    } cases[] = {
+        {"a new document", std::nullopt, "作っていません"},
+        {"a Shift-JIS document", kSjis, "編集中に変わったため、元のままです"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.document)
+            make_document(*c.document);
+        const std::string message = edit([](const std::string& path) {
+            write_file(kDoc, "someone else's\n");
+            write_file(path, kEditedUtf8);
+        });
+        EXPECT_EQ(file_bytes(kDoc), "someone else's\n");
+        EXPECT_EQ(file_bytes("DOC.TXT.utf8"), kEditedUtf8);
+        EXPECT_NE(message.find(c.told), std::string::npos) << message;
+        fs::remove(kDoc);
+        fs::remove("DOC.TXT.utf8");
+    }
 }
 
 // A document reached through a link: the file it names gets the edit, and
