@@ -232,6 +232,12 @@ int run_command(const char* sjis_line)
     return interpret(sjis_line);
 }
 
+void tell_user(const std::string& utf8_text)
+{
+    if (!utf8_text.empty())
+        say(utf8_text);
+}
+
 void set_command_stand_in(std::function<int(std::string_view)> hook) { stand_in() = std::move(hook); }
 
 std::string shell_quoted(std::string_view sjis_text)

@@ -32,6 +32,12 @@ namespace pc {
 // -1 when it could not be started.
 int run_command(const char* sjis_line);
 
+// Tells the user about the launch that has just ended, where they are
+// looking: on the terminal while it is still lent, before the key wait,
+// else on the text screen.  UTF-8, lines ended by CR LF; nothing for an
+// empty text.
+void tell_user(const std::string& utf8_text);
+
 // Replaces the interpreter (tests record the lines); nullptr restores it.
 void set_command_stand_in(std::function<int(std::string_view sjis_line)> stand_in);
 

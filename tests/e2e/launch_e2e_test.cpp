@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardfile.h"
 #include "process.h"
@@ -73,9 +74,11 @@ protected:
     }
 
     // Banner, the name "deck", the editor setting, card 1.
-    Screen to_card_one(const std::string& editor = "")
+    // `env` goes on top of SHELL=/bin/sh.
+    Screen to_card_one(const std::string& editor = "", std::vector<std::string> env = {})
     {
-        start("exec " + quoted(CARDSEL_BINARY), 80, 25, {"SHELL=/bin/sh"});
+        env.push_back("SHELL=/bin/sh");
+        start("exec " + quoted(CARDSEL_BINARY), 80, 25, env);
         pass_cardsel_start_up("deck", editor);
         return wait_for_card();
     }
@@ -252,9 +255,11 @@ TEST_F(LaunchE2E, XGivesAShellThatComesBackAtExit)
     EXPECT_EQ(file("where.txt"), dir_.string() + "\n");
 }
 
+// The editor as it is set up to read Shift-JIS itself, so that it gets the
+// document and not a copy in UTF-8.
 TEST_F(LaunchE2E, TheEditorGetsTheDocumentAsOneArgument)
 {
-    to_card_one("./ed.sh");
+    to_card_one("./ed.sh", {"CARDSEL_EDITOR_ENCODING=sjis"});
     tmux_->type("E");
     wait_for_card();
     tmux_->keys({"F4"});
