@@ -20,6 +20,7 @@
 #include "host/term_caps.h"
 #include "host/term_output.h"
 #include "host/term_signals.h"
+#include "host/two_columns.h"
 
 namespace host {
 namespace {
@@ -87,6 +88,7 @@ struct State {
     bool suspended = false;
     bool keys_while_lent = false;  // suspended, but in raw modes for a key wait
     bool too_small = false;
+    bool ambiguous_wide = false;  // as the probe at open found the terminal
     Hooks hooks;
     termios saved{};
     Capabilities caps;
@@ -389,9 +391,9 @@ bool open(Hooks hooks, std::string* why)
     static const bool restore_at_exit = (std::atexit([] { close(); }), true);
     (void)restore_at_exit;
 
-    const bool wide = probe_ambiguous_wide();
+    s.ambiguous_wide = probe_ambiguous_wide();
     write_all(s.caps.strings.clear);
-    s.output = std::make_unique<TermOutput>(s.caps.strings, wide, std::min(kRows, terminal_size().rows));
+    s.output = std::make_unique<TermOutput>(s.caps.strings, s.ambiguous_wide, std::min(kRows, terminal_size().rows));
     return true;
 }
 
@@ -434,6 +436,12 @@ void poll_input(int timeout_ms)
         }
         wait_for_terminal(wait);
     }
+}
+
+std::string line_for_terminal(std::string_view utf8_line)
+{
+    const State& s = state();
+    return s.open ? in_two_columns(utf8_line, s.ambiguous_wide) : std::string(utf8_line);
 }
 
 void handle_signals()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/frame.h"
 #include "host/keydecode.h"
@@ -40,6 +41,13 @@ void poll_input(int timeout_ms);
 // Acts on the signals that arrived, as poll_input does, without reading any
 // input: for work that runs long between two key waits.
 void handle_signals();
+
+// A line of text for writing straight to the terminal (UTF-8, each
+// ambiguous character standing for two cells, as a double-byte character
+// does): it takes the columns the screen would give it, however the
+// terminal draws ambiguous characters.  Unchanged before open(), when the
+// terminal is not known.
+std::string line_for_terminal(std::string_view utf8_line);
 
 // Gives the terminal back as it was found; safe to call more than once and
 // from a signal handler's path.
