@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/keydecode.h"
+#include "host/locale_check.h"
 #include "host/term_caps.h"
 #include "host/term_output.h"
 #include "host/term_signals.h"
@@ -348,8 +349,7 @@ std::string locale_problem()
     const std::string codeset = nl_langinfo(CODESET);
     if (codeset == "UTF-8")
         return {};
-    return "the locale's character set is " + codeset +
-           ", but Japanese text needs UTF-8: set LANG=ja_JP.UTF-8 (or LANG=C.UTF-8)";
+    return locale_advice(codeset, locale_variables(), installed_utf8_locales());
 }
 
 }  // namespace
