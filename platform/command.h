@@ -16,9 +16,13 @@
 //
 // A launched program runs as a job of this process (platform/job.h): a stop
 // of it stops this process too, and the shell's fg continues both.  Keys
-// typed ahead are never dropped on the way: the document display and the
-// key wait after a launch read the keyboard BIOS like the program itself,
-// and the terminal changes its modes without flushing its input.
+// typed ahead are never dropped on the way, in either direction: the host
+// terminal reads no key before the program asks for it, so keys typed with
+// the one that launches a program stay in the terminal's queue for that
+// program; the document display and the key wait after a launch read the
+// keyboard BIOS like the program itself; and the terminal changes its modes
+// without flushing its input.  The key wait after a launched program shows
+// a prompt on the terminal's last row.
 #pragma once
 
 #include <functional>
