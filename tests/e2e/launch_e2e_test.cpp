@@ -216,7 +216,8 @@ TEST_F(LaunchE2E, AnInterruptedCommandGivesTheTerminalBack)
 {
     to_card_one();
     tmux_->keys({"Down", "Down", "F5"});
-    tmux_->wait_for("the command", [](const Screen& s) { return !s.contains("LAST NO"); });
+    // Ctrl+C goes once the command has set up its terminal and runs.
+    tmux_->wait_for_text("HANGING");
     tmux_->keys({"C-c"});
     tmux_->wait_for_text("(シグナル 2");
     tmux_->keys({"Space"});
@@ -291,7 +292,11 @@ TEST_F(LaunchE2E, TheEditorGetsTheDocumentAsOneArgument)
 {
     to_card_one("./ed.sh", {"CARDSEL_EDITOR_ENCODING=sjis"});
     tmux_->type("E");
-    wait_for_card();
+    // "E" comes back without a key wait: the editor's trace shows that it
+    // ran and the card that it is back.
+    tmux_->wait_for("the editor without a document", [this](const Screen& s) {
+        return file("edited.txt") == "[]" && s.contains("LAST NO");
+    });
     tmux_->keys({"F4"});
     Screen s = tmux_->wait_for_text("EDITOR-RAN");
     EXPECT_EQ(s.row(1).substr(0, 30), "command =./ed.sh 'DOC1.TXT'   ");
