@@ -309,12 +309,7 @@ TEST_F(LaunchE2E, TheLogSearchWritesTheReportAndNamesItAsTheDocument)
 {
     to_card_one();
     tmux_->keys({"Down"});
-    tmux_->type("S");
-    tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
-    tmux_->keys({"Enter", "Enter"});
-    tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
-    tmux_->type("logs        ");
-    tmux_->keys({"Enter", "Enter"});
+    search_the_logs_in("logs");
     wait_for_card();
 
     const std::string name = "A:" + dir_.string() + "/logs/app.log";
