@@ -8,11 +8,10 @@
 #include <cstdint>
 
 #include "cards/card.h"
+#include "cards/store.h"
 
 // The state of the card store, shared by every card screen.
-extern c_data data_x[10];
-extern c_data* CARD;            // the current card: data_x[0]
-extern char aaa[11];            // number text of the card to address
+extern c_data data_x[10];  // CARD is data_x[0]
 extern std::int32_t MAX_CARD_NO;  // highest card number in the file
 extern char max_card_no[8];     // the same as seven digits
 extern char file_name[20];      // the card file
@@ -27,6 +26,5 @@ int open_card_file_or_exit();
 void tell_if_read_only();
 
 int seekpos(int fd);
-int read_card_data();
 int write_card_data();
 int init_max();

@@ -17,6 +17,8 @@
 #include "console/IW.h"
 #include "platform/command.h"
 #include "platform/condrv.h"
+#include "platform/doc_copy.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -60,14 +62,31 @@ std::string document_line(const char* doc)
     return std::string(editer_name) + " " + pc::shell_quoted(doc);
 }
 
+// Runs the document line.  An editor is lent a Shift-JIS document as a UTF-8
+// copy, the encoding of the user's terminal, and the document gets the
+// user's edit back afterwards; the echo keeps the document's own name.  The
+// name is the one the editor's shell would open, the card's bytes in UTF-8.
+void run_document_line(const char* doc, const std::string& comline)
+{
+    if (no_editor() || blank(doc) || !pc::editors_read_utf8()) {
+        pc::run_command(comline.c_str());
+        return;
+    }
+    pc::EditorCopy copy(sjis::to_utf8(doc));
+    const std::string line = copy.lent() ? document_line(sjis::from_utf8(copy.path()).c_str()) : comline;
+    pc::run_command(line.c_str());
+    pc::tell_user(copy.write_back());
+}
+
 }  // namespace
 
 int type_doc()
 {
-    const std::string comline = document_line(marked(doc_name_field));
+    const char* doc = marked(doc_name_field);
+    const std::string comline = document_line(doc);
     iw_clrscr();
     iw_printf("command =%s", comline.c_str());
-    pc::run_command(comline.c_str());
+    run_document_line(doc, comline);
     line_break();
     return_home();
     getch();

@@ -8,10 +8,9 @@
 #pragma once
 
 #include "cards/card.h"
+#include "cards/store.h"
 
-extern c_data data_x[10];
-extern c_data* CARD;         // the current card: data_x[0]
-extern char aaa[11];         // number text of the card to address
+extern c_data data_x[10];  // CARD is data_x[0]
 extern char file_name[20];   // always "norvask.kun" in the current directory
 
 // Puts into msg that the card file can be read but not written, when it is
@@ -20,5 +19,4 @@ extern char file_name[20];   // always "norvask.kun" in the current directory
 void tell_if_read_only();
 
 int seekpos(int fd);
-int read_card_data();
 int write_card_data();

@@ -17,9 +17,11 @@
 #include <string>
 
 #include "host/keydecode.h"
+#include "host/locale_check.h"
 #include "host/term_caps.h"
 #include "host/term_output.h"
 #include "host/term_signals.h"
+#include "host/two_columns.h"
 
 namespace host {
 namespace {
@@ -67,8 +69,12 @@ void write_all(const std::string& bytes)
 termios raw_modes(termios t)
 {
     // No echo, no line editing, and no character is special: Ctrl+C, Ctrl+S,
-    // Ctrl+Q and Ctrl+Z reach the program as keys, and Enter arrives as CR.
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    // Ctrl+Q and Ctrl+Z reach the program as keys.  Enter arrives as a line
+    // feed: keys typed ahead stay in the terminal's queue as they arrived
+    // until a reader takes them, and a launched program that reads lines
+    // must find its line ended there.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | IXON | IXOFF);
+    t.c_iflag |= ICRNL;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~(CSIZE | PARENB);
     t.c_cflag |= CS8;
@@ -83,12 +89,14 @@ struct State {
     bool suspended = false;
     bool keys_while_lent = false;  // suspended, but in raw modes for a key wait
     bool too_small = false;
+    bool ambiguous_wide = false;  // as the probe at open found the terminal
     Hooks hooks;
     termios saved{};
     Capabilities caps;
     std::unique_ptr<TermOutput> output;
     std::unique_ptr<KeyDecoder> decoder;
     std::string pending;  // bytes read that make no complete key yet
+    std::string key_prompt;  // shown at the next key wait while lent
     Clock::time_point last_byte;
     Frame frame;
     std::string bytes;  // the update of the frame, written in one go
@@ -141,15 +149,18 @@ int ms_until(Clock::time_point t)
     return static_cast<int>(std::max<long long>(0, left));
 }
 
-// Reads what the terminal has sent.  A read of nothing from a terminal that
-// poll called readable, or an I/O error, means the terminal hung up.
+// Reads one byte of what the terminal has sent, and no more: the bytes of
+// keys the program has not asked for yet stay in the terminal's own input
+// queue, where whoever reads next finds them, a launched program as well as
+// this one.  A read of nothing from a terminal that poll called readable, or
+// an I/O error, means the terminal hung up.
 void read_terminal()
 {
     State& s = state();
-    char buf[4096];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    char byte = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n > 0) {
-        s.pending.append(buf, static_cast<std::size_t>(n));
+        s.pending += byte;
         s.last_byte = Clock::now();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         end_by_signal(SIGHUP);
@@ -299,21 +310,35 @@ bool deliver(const Decoded& key)
     return !s.too_small && s.hooks.key(key);
 }
 
-// Hands the complete keys among the bytes read to the key hook.
-bool deliver_pending()
+// Hands the first complete key among the bytes read to the key hook; says
+// whether it made a key.  Bytes that make none (an unknown sequence) are
+// passed over.
+bool deliver_next()
 {
     State& s = state();
-    bool delivered = false;
     while (!s.pending.empty()) {
         Decoded key;
         const std::size_t n = s.decoder->decode(reinterpret_cast<const unsigned char*>(s.pending.data()),
                                                 s.pending.size(), &key);
         if (n == 0)
-            break;
+            return false;
         s.pending.erase(0, n);
-        delivered = deliver(key) || delivered;
+        if (deliver(key))
+            return true;
     }
-    return delivered;
+    return false;
+}
+
+// The prompt of a key wait on the lent terminal, once, on its last row: the
+// launched program's output stays above it.
+void show_key_prompt()
+{
+    State& s = state();
+    if (!s.suspended || s.key_prompt.empty())
+        return;
+    const TermStrings& t = s.caps.strings;
+    write_all(t.cup(terminal_size().rows - 1, 0) + t.rev + s.key_prompt + t.sgr0 + t.el);
+    s.key_prompt.clear();
 }
 
 std::string locale_problem()
@@ -324,8 +349,7 @@ std::string locale_problem()
     const std::string codeset = nl_langinfo(CODESET);
     if (codeset == "UTF-8")
         return {};
-    return "the locale's character set is " + codeset +
-           ", but Japanese text needs UTF-8: set LANG=ja_JP.UTF-8 (or LANG=C.UTF-8)";
+    return locale_advice(codeset, locale_variables(), installed_utf8_locales());
 }
 
 }  // namespace
@@ -367,9 +391,9 @@ bool open(Hooks hooks, std::string* why)
     static const bool restore_at_exit = (std::atexit([] { close(); }), true);
     (void)restore_at_exit;
 
-    const bool wide = probe_ambiguous_wide();
+    s.ambiguous_wide = probe_ambiguous_wide();
     write_all(s.caps.strings.clear);
-    s.output = std::make_unique<TermOutput>(s.caps.strings, wide, std::min(kRows, terminal_size().rows));
+    s.output = std::make_unique<TermOutput>(s.caps.strings, s.ambiguous_wide, std::min(kRows, terminal_size().rows));
     return true;
 }
 
@@ -392,7 +416,8 @@ void poll_input(int timeout_ms)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         take_signals();
-        if (deliver_pending())
+        show_key_prompt();
+        if (deliver_next())
             return;
         int wait = ms_until(deadline);
         if (!s.pending.empty()) {
@@ -411,6 +436,19 @@ void poll_input(int timeout_ms)
         }
         wait_for_terminal(wait);
     }
+}
+
+std::string line_for_terminal(std::string_view utf8_line)
+{
+    const State& s = state();
+    return s.open ? in_two_columns(utf8_line, s.ambiguous_wide) : std::string(utf8_line);
+}
+
+void handle_signals()
+{
+    State& s = state();
+    if (s.open && (!s.suspended || s.keys_while_lent))
+        take_signals();
 }
 
 void close()
@@ -451,6 +489,7 @@ void resume()
     forget_interrupts();
     s.suspended = false;
     s.keys_while_lent = false;
+    s.key_prompt.clear();
     take_terminal();
     // The user may have resized the terminal meanwhile; fitting to its
     // present size covers any resize that arrived.
@@ -468,10 +507,11 @@ void lend(const std::string& utf8_text)
     else if (s.keys_while_lent)
         ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
     s.keys_while_lent = false;
+    s.key_prompt.clear();
     write_all(s.caps.strings.clear + utf8_text);
 }
 
-void hold_keys()
+void hold_keys(const std::string& utf8_prompt)
 {
     State& s = state();
     if (!s.open || !s.suspended)
@@ -484,6 +524,7 @@ void hold_keys()
     // Bytes read before the terminal was lent stay: they are keys typed
     // ahead, and the key wait is the next reader.
     s.keys_while_lent = true;
+    s.key_prompt = utf8_prompt;
 }
 
 void stop_while_lent()

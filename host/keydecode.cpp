@@ -76,13 +76,14 @@ const KeySequence kBuiltIn[] = {
 
 // The control bytes that are keys of their own; every other byte below 0x20
 // is a control character that the program sees as it is.  (ESC is read as
-// the start of a sequence first.)
+// the start of a sequence first.)  Enter comes as CR or, from a terminal
+// that turns it into a line feed on input, as LF.
 struct ControlKey {
     unsigned char byte;
     HostKey key;
 };
 constexpr ControlKey kControlKeys[] = {
-    {0x0D, K::enter}, {0x09, K::tab}, {0x7F, K::backspace}, {0x08, K::backspace},
+    {0x0D, K::enter}, {0x0A, K::enter}, {0x09, K::tab}, {0x7F, K::backspace}, {0x08, K::backspace},
 };
 
 bool starts_with(const unsigned char* buf, std::size_t len, const std::string& s)

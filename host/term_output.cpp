@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/eawidth.h"
+#include "host/two_columns.h"
 #include "host/utf8.h"
 
 namespace host {
@@ -40,27 +41,6 @@ int blank_tail(const Row& row)
     while (x > 0 && is_blank(row[x - 1]))
         --x;
     return x;
-}
-
-// Box characters whose stroke runs on to the right, and the stroke that
-// carries it through the second column when the terminal draws them in one;
-// without it a frame drawn on a narrow terminal would have gaps.
-struct RightStroke {
-    char32_t box, stroke;
-};
-constexpr RightStroke kRightStrokes[] = {
-    {U'─', U'─'}, {U'┌', U'─'}, {U'└', U'─'}, {U'├', U'─'}, {U'┬', U'─'}, {U'┴', U'─'},
-    {U'┼', U'─'}, {U'┠', U'─'}, {U'┰', U'─'}, {U'┸', U'─'}, {U'╂', U'─'},
-    {U'━', U'━'}, {U'┏', U'━'}, {U'┗', U'━'}, {U'┣', U'━'}, {U'┳', U'━'}, {U'┻', U'━'},
-    {U'╋', U'━'}, {U'┝', U'━'}, {U'┯', U'━'}, {U'┷', U'━'}, {U'┿', U'━'},
-};
-
-char32_t second_column_of(char32_t box)
-{
-    for (const RightStroke& r : kRightStrokes)
-        if (r.box == box)
-            return r.stroke;
-    return U' ';
 }
 
 // A two-cell character always covers its two columns, whatever width the

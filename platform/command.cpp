@@ -197,14 +197,19 @@ int run_by_sh(std::string_view sjis_line)
     return spawn_and_wait(sh, argv);
 }
 
+// What the lent terminal shows on its last row while a key is waited for
+// after a launched program, so that the wait does not look like a hang.
+constexpr char kKeyPrompt[] = "何かキーを押してください / press any key";
+
 // A program launched: the terminal is lent for it and kept lent afterwards
-// for the key wait, in the program's raw modes.
+// for the key wait, in the program's raw modes.  The prompt shows only if a
+// key is waited for before the screen comes back.
 template <class Run>
 int launched(Run run)
 {
     lend_terminal();
     const int status = run();
-    host::hold_keys();
+    host::hold_keys(kKeyPrompt);
     return status;
 }
 
@@ -230,6 +235,12 @@ int run_command(const char* sjis_line)
     if (stand_in())
         return stand_in()(sjis_line);
     return interpret(sjis_line);
+}
+
+void tell_user(const std::string& utf8_text)
+{
+    if (!utf8_text.empty())
+        say(utf8_text);
 }
 
 void set_command_stand_in(std::function<int(std::string_view)> hook) { stand_in() = std::move(hook); }

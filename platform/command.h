@@ -16,9 +16,13 @@
 //
 // A launched program runs as a job of this process (platform/job.h): a stop
 // of it stops this process too, and the shell's fg continues both.  Keys
-// typed ahead are never dropped on the way: the document display and the
-// key wait after a launch read the keyboard BIOS like the program itself,
-// and the terminal changes its modes without flushing its input.
+// typed ahead are never dropped on the way, in either direction: the host
+// terminal reads no key before the program asks for it, so keys typed with
+// the one that launches a program stay in the terminal's queue for that
+// program; the document display and the key wait after a launch read the
+// keyboard BIOS like the program itself; and the terminal changes its modes
+// without flushing its input.  The key wait after a launched program shows
+// a prompt on the terminal's last row.
 #pragma once
 
 #include <functional>
@@ -31,6 +35,12 @@ namespace pc {
 // success, the program's exit status, 128 + the signal that ended it, or
 // -1 when it could not be started.
 int run_command(const char* sjis_line);
+
+// Tells the user about the launch that has just ended, where they are
+// looking: on the terminal while it is still lent, before the key wait,
+// else on the text screen.  UTF-8, lines ended by CR LF; nothing for an
+// empty text.
+void tell_user(const std::string& utf8_text);
 
 // Replaces the interpreter (tests record the lines); nullptr restores it.
 void set_command_stand_in(std::function<int(std::string_view sjis_line)> stand_in);

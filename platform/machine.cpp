@@ -50,6 +50,8 @@ bool power_on(Keyboard keyboard, const char* program_name)
         std::fprintf(stderr, "%s: %s\n", program_name, why.c_str());
         return false;
     }
+    // The terminal is read only while the keyboard buffer is empty, one key
+    // at a time: keys typed ahead of that stay in the terminal's queue.
     kb_set_idle([] {
         host::present();
         host::poll_input(100);
@@ -57,9 +59,9 @@ bool power_on(Keyboard keyboard, const char* program_name)
     return true;
 }
 
-// The host terminal acts on signals whenever it polls for keys; a poll that
-// does not wait does only that, and turns bytes already read into keys.
-void act_on_signals() { host::poll_input(0); }
+// Only signals: keys typed meanwhile stay with the terminal until the
+// program next waits for one.
+void act_on_signals() { host::handle_signals(); }
 
 void terminate(int status)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/hostterm.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "platform/sjis.h"
@@ -30,7 +31,9 @@ namespace {
 void put(std::string_view bytes) { write_terminal(bytes); }
 
 // Control characters of a document are shown as "?": passed on, an escape
-// sequence in a file would reprogram the user's terminal.
+// sequence in a file would reprogram the user's terminal.  Every double-byte
+// character takes two columns, as on the card screens, also an ambiguous one
+// on a terminal that draws those narrow.
 std::string shown_line(std::string_view sjis_line)
 {
     std::string safe(sjis_line);
@@ -43,7 +46,7 @@ std::string shown_line(std::string_view sjis_line)
         if ((b < 0x20 && b != '\t') || b == 0x7F)
             safe[i] = '?';
     }
-    return sjis::to_utf8(safe);
+    return host::line_for_terminal(sjis::to_utf8(safe));
 }
 
 // How many bytes from the start of a line fill at most `rows` terminal rows,

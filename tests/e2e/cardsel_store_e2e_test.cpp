@@ -76,11 +76,7 @@ TEST_F(CardselStoreE2E, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
     wait_for_card("0000001");
     fs::remove(dir_ / "deck.kun");
     fs::create_directory(dir_ / "deck.kun");
-    tmux_->keys({"F3"});
-    tmux_->wait_for("the number field", [](const Screen& s) { return s.reverse(3, 7); });
-    tmux_->keys({"Enter"});
-    tmux_->wait_for("the title field", [](const Screen& s) { return s.reverse(3, 25); });
-    tmux_->type("Edited");
+    type_title_in_the_editor("F3", "Edited");
     tmux_->keys({"F2"});
     const Screen failed = tmux_->wait_for_text("書き込みエラーです。");
     EXPECT_EQ(failed.text(21, 7, 20), "書き込みエラーです。") << failed.dump();
@@ -137,12 +133,7 @@ TEST_F(CardselStoreE2E, TheLogSearchComesBackToAStartUpDirectoryOfAnyName)
         start("cd " + quoted(name) + " && exec sh ../run.sh " + quoted(CARDSEL_BINARY));
         pass_cardsel_start_up("deck");
         wait_for_card("0000001");
-        tmux_->type("S");
-        tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
-        tmux_->keys({"Enter", "Enter"});
-        tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
-        tmux_->type("logs        ");
-        tmux_->keys({"Enter", "Enter"});
+        search_the_logs_in("logs");
         wait_for_card("0000001");
         tmux_->keys({"PPage"});
         const Screen second = wait_for_card("0000002");

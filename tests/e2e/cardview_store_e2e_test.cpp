@@ -32,11 +32,7 @@ TEST_F(CardviewStoreE2E, AStoreOnACardFileThatBecameUnwritableIsAWriteError)
     tmux_->wait_for("card 1", [](const Screen& s) { return s.text(3, 7, 7) == "0000001"; });
     fs::remove(dir_ / "norvask.kun");
     fs::create_directory(dir_ / "norvask.kun");
-    tmux_->type("+");
-    wait_for_field(3, 7);
-    tmux_->keys({"Enter"});
-    wait_for_field(3, 25);
-    tmux_->type("Edited");
+    type_title_in_the_editor("+", "Edited");
     tmux_->keys({"F2"});
     const Screen failed = tmux_->wait_for_text("書き込みエラーです。");
     EXPECT_TRUE(failed.contains("Edited")) << failed.dump();

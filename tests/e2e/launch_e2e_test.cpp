@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardfile.h"
 #include "process.h"
@@ -44,6 +45,8 @@ title Second card
 // The command of choice 1: output that must stay on the terminal until the
 // key, and a trace that it ran in the start-up directory.
 const char* const kCommand = "#!/bin/sh\necho COMMAND-OUTPUT-$((6*7))\npwd > ran.txt\ncd /\n";
+// What the terminal shows while a key is waited for after a launch.
+const char* const kKeyPrompt = "何かキーを押してください / press any key";
 // The editor: records its arguments.
 const char* const kEditor = "#!/bin/sh\nprintf '[%s]' \"$@\" >> edited.txt\necho EDITOR-RAN\n";
 
@@ -73,9 +76,11 @@ protected:
     }
 
     // Banner, the name "deck", the editor setting, card 1.
-    Screen to_card_one(const std::string& editor = "")
+    // `env` goes on top of SHELL=/bin/sh.
+    Screen to_card_one(const std::string& editor = "", std::vector<std::string> env = {})
     {
-        start("exec " + quoted(CARDSEL_BINARY), 80, 25, {"SHELL=/bin/sh"});
+        env.push_back("SHELL=/bin/sh");
+        start("exec " + quoted(CARDSEL_BINARY), 80, 25, env);
         pass_cardsel_start_up("deck", editor);
         return wait_for_card();
     }
@@ -113,6 +118,15 @@ protected:
         tmux_->keys({"Enter"});
     }
 
+    // The key wait after a launched program: its prompt in reverse video
+    // on the terminal's last row.
+    Screen wait_for_key_prompt()
+    {
+        return tmux_->wait_for("the key prompt", [](const Screen& s) {
+            return s.row(s.rows()).rfind(kKeyPrompt, 0) == 0 && s.reverse(s.rows(), 1);
+        });
+    }
+
     Screen wait_for_card(const std::string& title = "Launch card")
     {
         return tmux_->wait_for("the card screen", [&](const Screen& s) {
@@ -127,9 +141,10 @@ TEST_F(LaunchE2E, F4ShowsTheDocumentUntilAKeyIsPressed)
 {
     to_card_one();
     tmux_->keys({"F4"});
-    Screen s = tmux_->wait_for_text("second line");
+    Screen s = wait_for_key_prompt();
     EXPECT_EQ(s.row(1).substr(0, 30), "command =type DOC1.TXT | more ");
     EXPECT_NE(s.row(2).find("文書 first line"), std::string::npos) << s.dump();
+    EXPECT_EQ(s.row(3).substr(0, 11), "second line") << s.dump();
     EXPECT_FALSE(s.contains("LAST NO"));
     tmux_->keys({"Space"});
     wait_for_card();
@@ -163,11 +178,29 @@ TEST_F(LaunchE2E, KeysTypedAheadOfTheDocumentReachEachReaderInOrder)
     wait_for_card();
 }
 
+// Keys typed ahead of a launched program, in the same burst as the key
+// that launches it, are the program's: a line for the command that reads
+// one, a command line for the DOS prompt's shell.
+TEST_F(LaunchE2E, KeysTypedWithTheLaunchingKeyReachTheLaunchedProgram)
+{
+    to_card_one();
+    tmux_->keys({"Down", "Down", "Down", "F5", "yes", "Enter"});
+    Screen s = wait_for_key_prompt();
+    EXPECT_TRUE(s.contains("ANSWER-yes")) << s.dump();
+    tmux_->keys({"Space"});
+    wait_for_card();
+
+    tmux_->keys({"X", "echo TYPED-$((6*7))", "Enter"});
+    tmux_->wait_for_text("TYPED-42");
+    tmux_->type("exit\n");
+    wait_for_card();
+}
+
 TEST_F(LaunchE2E, F5RunsTheCommandAndTheStartUpDirectoryIsCurrentAgain)
 {
     to_card_one();
     tmux_->keys({"F5"});
-    Screen s = tmux_->wait_for_text("COMMAND-OUTPUT-42");
+    Screen s = wait_for_key_prompt();
     EXPECT_EQ(s.find_row("COMMAND-OUTPUT-42"), 1) << s.dump();
     tmux_->keys({"Space"});
     wait_for_card();
@@ -183,7 +216,8 @@ TEST_F(LaunchE2E, AnInterruptedCommandGivesTheTerminalBack)
 {
     to_card_one();
     tmux_->keys({"Down", "Down", "F5"});
-    tmux_->wait_for("the command", [](const Screen& s) { return !s.contains("LAST NO"); });
+    // Ctrl+C goes once the command has set up its terminal and runs.
+    tmux_->wait_for_text("HANGING");
     tmux_->keys({"C-c"});
     tmux_->wait_for_text("(シグナル 2");
     tmux_->keys({"Space"});
@@ -252,11 +286,17 @@ TEST_F(LaunchE2E, XGivesAShellThatComesBackAtExit)
     EXPECT_EQ(file("where.txt"), dir_.string() + "\n");
 }
 
+// The editor as it is set up to read Shift-JIS itself, so that it gets the
+// document and not a copy in UTF-8.
 TEST_F(LaunchE2E, TheEditorGetsTheDocumentAsOneArgument)
 {
-    to_card_one("./ed.sh");
+    to_card_one("./ed.sh", {"CARDSEL_EDITOR_ENCODING=sjis"});
     tmux_->type("E");
-    wait_for_card();
+    // "E" comes back without a key wait: the editor's trace shows that it
+    // ran and the card that it is back.
+    tmux_->wait_for("the editor without a document", [this](const Screen& s) {
+        return file("edited.txt") == "[]" && s.contains("LAST NO");
+    });
     tmux_->keys({"F4"});
     Screen s = tmux_->wait_for_text("EDITOR-RAN");
     EXPECT_EQ(s.row(1).substr(0, 30), "command =./ed.sh 'DOC1.TXT'   ");
@@ -269,12 +309,7 @@ TEST_F(LaunchE2E, TheLogSearchWritesTheReportAndNamesItAsTheDocument)
 {
     to_card_one();
     tmux_->keys({"Down"});
-    tmux_->type("S");
-    tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
-    tmux_->keys({"Enter", "Enter"});
-    tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
-    tmux_->type("logs        ");
-    tmux_->keys({"Enter", "Enter"});
+    search_the_logs_in("logs");
     wait_for_card();
 
     const std::string name = "A:" + dir_.string() + "/logs/app.log";

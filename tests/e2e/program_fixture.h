@@ -188,6 +188,35 @@ protected:
             [&](const Screen& s) { return s.reverse(row, col) && !s.reverse(row, col - 1); });
     }
 
+    // The card editor from the card screen, opened with `key` (f3, or
+    // cardview's "+"): the number field is left as it is and `title` is
+    // typed over the start of the title.
+    void type_title_in_the_editor(const std::string& key, const std::string& title)
+    {
+        if (key.size() == 1)
+            tmux_->type(key);
+        else
+            tmux_->keys({key});
+        wait_for_field(3, 7);
+        tmux_->keys({"Enter"});
+        wait_for_field(3, 25);
+        tmux_->type(title);
+    }
+
+    // cardsel's log search from the card screen: the starred choice's keys
+    // as they are, `dir` typed over the old directory (blanks wipe the rest
+    // of it), the report field as it is.  The walk starts with the last
+    // Enter.
+    void search_the_logs_in(const std::string& dir = "logs")
+    {
+        tmux_->type("S");
+        tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
+        tmux_->keys({"Enter", "Enter"});
+        tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
+        tmux_->type(dir + "        ");
+        tmux_->keys({"Enter", "Enter"});
+    }
+
     // What the wrapper printed after the program ended.
     Screen wait_for_wrapper_end()
     {

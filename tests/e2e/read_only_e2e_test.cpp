@@ -111,11 +111,7 @@ TEST_F(ReadOnlyE2E, CardselShowsAReadOnlyDeckAndStoresNothing)
     tmux_->keys({"F2"});
     expect_refused_store();
 
-    tmux_->keys({"F3"});
-    tmux_->wait_for("the number field", [](const Screen& s) { return s.reverse(3, 7); });
-    tmux_->keys({"Enter"});
-    tmux_->wait_for("the title field", [](const Screen& s) { return s.reverse(3, 25); });
-    tmux_->type("Edited");
+    type_title_in_the_editor("F3", "Edited");
     tmux_->keys({"F2"});
     const Screen edited = expect_refused_store();
     EXPECT_TRUE(edited.contains("Edited")) << noted(edited);
@@ -126,12 +122,7 @@ TEST_F(ReadOnlyE2E, CardselShowsAReadOnlyDeckAndStoresNothing)
     tmux_->wait_for("card 2 again", [](const Screen& s) { return s.contains("Second card"); });
     tmux_->keys({"F7"});
     tmux_->wait_for("card 1 again", [](const Screen& s) { return s.contains("Home card"); });
-    tmux_->type("S");
-    tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
-    tmux_->keys({"Enter", "Enter"});
-    tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
-    tmux_->type("logs        ");
-    tmux_->keys({"Enter", "Enter"});
+    search_the_logs_in("logs");
     const Screen searched = expect_refused_store();
     EXPECT_TRUE(searched.contains("Home card")) << noted(searched);
     EXPECT_NE(read_file(dir_ / "a000001.doc").find("ERR five"), std::string::npos);
@@ -160,11 +151,7 @@ TEST_F(ReadOnlyE2E, CardviewShowsAReadOnlyDeckAndStoresNothing)
     tmux_->type("*");
     expect_refused_store();
 
-    tmux_->type("+");
-    wait_for_field(3, 7);
-    tmux_->keys({"Enter"});
-    wait_for_field(3, 25);
-    tmux_->type("Edited");
+    type_title_in_the_editor("+", "Edited");
     tmux_->keys({"F2"});
     const Screen edited = expect_refused_store();
     EXPECT_TRUE(edited.contains("Edited")) << noted(edited);

@@ -54,7 +54,8 @@ const KeyCase kKeys[] = {
     {"\x1b[21;2~", K::shift_f10}, {"\x1b[25~", K::shift_f3}, {"\x1b[34~", K::shift_f10},
     {"\x1b[Z", K::back_tab},    {"\x1bOM", K::enter},       {"\x1bOu", K::character, U'5'},
     // Control bytes.
-    {"\r", K::enter, 0x0D},     {"\t", K::tab, 0x09},       {"\x7f", K::backspace, 0x7F},
+    {"\r", K::enter, 0x0D},     {"\n", K::enter, 0x0A},     {"\t", K::tab, 0x09},
+    {"\x7f", K::backspace, 0x7F},
     {"\x08", K::backspace, 0x08}, {"\x04", K::control, 4},  {"\x03", K::control, 3},
     {std::string("\0", 1), K::control, 0},
     // Text.

@@ -28,6 +28,9 @@ protected:
         SET(*CARD, DOC_NAME02, "MANUAL.DOC");
         SET(*CARD, EXE_NAME02, "ls -l | wc");
         NO_5 = 2;
+        // The lines as the card names the documents: the copies lent to
+        // editors in UTF-8 have tests of their own.
+        ::setenv("CARDSEL_EDITOR_ENCODING", "sjis", 1);
         pc::set_command_stand_in([this](std::string_view line) {
             lines_.emplace_back(line);
             return 0;
@@ -37,6 +40,7 @@ protected:
     void TearDown() override
     {
         pc::set_command_stand_in(nullptr);
+        ::unsetenv("CARDSEL_EDITOR_ENCODING");
         MachineTest::TearDown();
     }
 
