@@ -186,7 +186,26 @@ struct Searches::State {
     unsigned idle = 0;                       // threads waiting for a search
     int first = 0;                           // the number of jobs.front()
     bool closing = false;
+    unsigned most = 0;                       // the threads that may search at a time
     std::vector<std::thread> threads;
+
+    // Threads start when searches are queued, as many as there are searches
+    // to run ahead of the walk: a search of one file starts none, since the
+    // walk runs it itself, and a thread costs more to start and end than a
+    // small file costs to search.
+    void add_threads(std::size_t searches)
+    {
+        if (searches < 2 && threads.empty())
+            return;
+        try {
+            while (threads.size() < most && threads.size() < searches)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Where the system gives no more threads, fewer search; where
+            // it gives none, the walk runs each search itself at its turn.
+            most = static_cast<unsigned>(threads.size());
+        }
+    }
 
     void work()
     {
@@ -220,15 +239,7 @@ Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause p
     state_->k1 = std::move(key1);
     state_->k2 = std::move(key2);
     state_->pause = std::move(pause);
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    // Where the system gives no more threads, fewer search; where it gives
-    // none, the walk runs each search itself at its turn.
-    try {
-        for (unsigned i = 0; i < threads; ++i)
-            state_->threads.emplace_back([s = state_.get()] { s->work(); });
-    } catch (const std::system_error&) {
-    }
+    state_->most = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The searches not taken are dropped: their threads stop waiting and end.
@@ -266,15 +277,18 @@ void Searches::add(std::string host, std::string name)
 void Searches::start()
 {
     bool wake;
+    std::size_t untaken;
     {
         std::lock_guard<std::mutex> lock(state_->m);
         if (state_->woken == state_->jobs.size())
             return;
         state_->woken = state_->jobs.size();
         wake = state_->idle > 0;
+        untaken = state_->woken - state_->next;
     }
     if (wake)
         state_->queued.notify_all();
+    state_->add_threads(untaken);
 }
 
 const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)

@@ -22,7 +22,9 @@ using Pause = std::function<void()>;
 
 class Searches {
 public:
-    // `threads` searches at a time; 0: one per core.
+    // At most `threads` searches at a time; 0: one per core.  The threads
+    // start as searches are queued, no more than there are searches to run;
+    // a search queued alone runs on the walk's thread when it is taken.
     Searches(std::string key1, std::string key2, unsigned threads = 0, Pause pause = {});
     ~Searches();
     Searches(const Searches&) = delete;

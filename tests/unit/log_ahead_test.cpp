@@ -1,14 +1,17 @@
 // The searches run ahead of the walk: many files on several threads, each
 // file's hits taken in the walk's order and as the scanner gives them, a
-// file whose hits outrun the walk, searches dropped untaken, and the walk's
-// pauses while a huge file is searched.
+// file whose hits outrun the walk, searches dropped untaken, the threads
+// started only for searches that can run ahead, and the walk's pauses while
+// a huge file is searched.
 #include "cardsel/log_ahead.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +101,44 @@ TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
     EXPECT_EQ(after, before) << "every file the searches were given is closed";
 }
 
+// The threads of this process, as the system lists them.
+int threads_now()
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    int n = 0;
+    while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr)
+        n += entry->d_name[0] != '.';
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    return n;
+}
+
+// Threads are started for the searches queued, never more than there are:
+// a search of one file, the commonest walk of a small directory, runs on
+// the walk's own thread, since a thread costs more to start and end than a
+// small file costs to search.
+TEST_F(LogAhead, ThreadsStartOnlyForTheSearchesQueued)
+{
+    const std::string text = keyed_lines(300, 7);
+    const int alone = threads_now();
+    for (int files : {1, 2, 3}) {
+        SCOPED_TRACE(files);
+        log_ahead::Searches searches("KEY", "$$$$$$$", 8);
+        for (int f = 0; f < files; ++f)
+            searches.add(log("f" + std::to_string(f) + ".log", text), "f.log");
+        int most = 0;
+        for (int f = 0; f < files; ++f) {
+            std::vector<log_ahead::Hit> got;
+            searches.take(f, [&](const log_ahead::Hit& h) {
+                got.push_back(h);
+                most = std::max(most, threads_now() - alone);
+            });
+            EXPECT_TRUE(same(got, hits_of(text, "f.log")));
+        }
+        EXPECT_LE(most, files == 1 ? 0 : files);
+    }
+}
+
 // Makes this process a user's who may start no more processes (or threads).
 // Root is no such user: it becomes nobody, for whom the test's directory
 // is opened up so that the searches can still open their files.
@@ -116,10 +157,16 @@ void limit_processes()
 {
     limit_processes();
     log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+    // Two searches: one alone would never ask for a thread.
     searches.add(file, "f.log");
-    std::vector<log_ahead::Hit> got;
-    const char* error = searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
-    std::_Exit(error == nullptr && same(got, expected) ? 0 : 1);
+    searches.add(file, "f.log");
+    for (int n = 0; n < 2; ++n) {
+        std::vector<log_ahead::Hit> got;
+        const char* error = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        if (error != nullptr || !same(got, expected))
+            std::_Exit(1);
+    }
+    std::_Exit(0);
 }
 
 // Where the system gives no thread at all (a user at the limit of their
@@ -179,6 +226,7 @@ TEST_F(LogAhead, TheWalkPausesWhileAHugeFileIsSearched)
     limit_processes();
     int pauses = 0;
     log_ahead::Searches searches("KEY", "$$$$$$$", 4, ending_at(&pauses, 5));
+    searches.add("huge.log", "huge.log");
     searches.add("huge.log", "huge.log");
     try {
         searches.take(0, [](const log_ahead::Hit&) {});
