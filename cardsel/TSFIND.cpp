@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
@@ -179,43 +180,53 @@ void return_home()
 }
 
 // Writes the hits of search `n` of `searches` to the screen and the
-// report, in the order of the file.
-void write_hits(log_ahead::Searches& searches, int n)
+// report, in the order of the file, after `on_listed` has shown the file;
+// a file left out is not shown.
+log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::function<void()>& on_listed,
+                              WalkCounts& counts)
 {
     Report report;
-    const char* error = nullptr;
+    log_ahead::Outcome outcome;
     try {
-        error = searches.take(n, [&](const log_ahead::Hit& hit) {
-            print_text(hit.echo);
-            pc::show_progress();
-            report.append(hit.block);
-        });
+        outcome = searches.take(
+            n,
+            [&](const log_ahead::Hit& hit) {
+                print_text(hit.echo);
+                pc::show_progress();
+                report.append(hit.block);
+                ++counts.blocks;
+            },
+            on_listed);
     } catch (const std::bad_alloc&) {
-        error = "memory allocation error !!\n";
+        outcome.error = "memory allocation error !!\n";
     }
     report.close();
-    if (error != nullptr)
-        fail_later(error);
+    if (outcome.error != nullptr)
+        fail_later(outcome.error);
+    return outcome;
 }
 
-// A file of the walk: its full name as shown and reported, and the host
-// path that opens it from the search directory.
-struct WalkFile {
-    std::string name;
-    std::string host;
-};
+// A file of the walk: its name as listed and the host path that opens it
+// from the search directory.  The full name, the search directory's before
+// it, is made only for the file at hand.
+using WalkFile = dos::found_file;
 
-// The search directory's files, in the walk's order.
+bool searched_kind(const std::string& name);
+
+// The search directory's files, in the walk's order.  The files that the
+// walk searches are tested for the right to read by the search's own open.
 std::vector<WalkFile> walk_files()
 {
-    const std::string prefix = name_prefix();
-    std::vector<WalkFile> files;
     dos::find_t buf;
-    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf))
-        files.push_back({prefix + buf.name, buf.host});
-    return files;
+    if (dos::findfirst("*.*", &buf, searched_kind) != 0)
+        return {};
+    return std::move(buf.files);
 }
 
+}  // namespace
+
+namespace {
+bool searched_kind(const std::string& name) { return is_log_kind(name.c_str()); }
 }  // namespace
 
 bool is_log_kind(const char* name)
@@ -247,7 +258,7 @@ void pause_walk()
 // searches are queued in batches, so that the threads are woken once for
 // many small files, and no further ahead than a few hundred files: each
 // search holds the hits it found until the walk takes them.
-void walk(const std::vector<WalkFile>& files)
+void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
 {
     // More threads than this only wait for the memory.
     constexpr unsigned kMostThreads = 32;
@@ -255,26 +266,33 @@ void walk(const std::vector<WalkFile>& files)
         search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
     searches.never_search(dos::host_name(otfile_name));
+    const std::string prefix = name_prefix();
     const std::size_t ahead = 32 * static_cast<std::size_t>(threads);
     std::vector<int> search_of(files.size(), -1);
     std::size_t queued = 0;
     int added = 0;
+    std::string line;
     for (std::size_t i = 0; i < files.size(); ++i) {
         pause_walk();
         if (queued < i + ahead / 4) {
             for (; queued < files.size() && queued < i + ahead; ++queued) {
                 if (is_log_kind(files[queued].name.c_str())) {
-                    searches.add(files[queued].host, files[queued].name);
+                    searches.add(files[queued].host, prefix + files[queued].name);
                     search_of[queued] = added++;
                 }
             }
             searches.start();
         }
-        std::snprintf(infile_name, sizeof infile_buffer, "%s", files[i].name.c_str());
-        print_text(files[i].name + "\n");
-        pc::show_progress();
-        if (search_of[i] >= 0)
-            write_hits(searches, search_of[i]);
+        const auto show = [&] {
+            line.assign(prefix).append(files[i].name);
+            std::snprintf(infile_name, sizeof infile_buffer, "%s", line.c_str());
+            print_text(line.append("\n"));
+            pc::show_progress();
+        };
+        if (search_of[i] < 0)
+            show();
+        else if (write_hits(searches, search_of[i], show, counts).searched)
+            ++counts.files;
     }
 }
 
@@ -285,15 +303,20 @@ int find_log_data(char* name)
     try {
         log_ahead::Searches searches(log_key_1, log_key_2, 1, pause_walk);
         searches.add(dos::host_name(name), name);
-        write_hits(searches, 0);
+        WalkCounts counts;
+        // A file named for the search that cannot be read is an input that
+        // cannot be opened: it is left out only of a walk.
+        if (write_hits(searches, 0, [] {}, counts).left_out)
+            fail_later("input file open error !!\n");
     } catch (const Fatal& fatal) {
         fail(fatal.text);
     }
     return 0;
 }
 
-int tsfind()
+int tsfind(WalkCounts* counts)
 {
+    WalkCounts done;
     if (!enter_search_directory()) {
         iw_printf("%s", "検索ディレクトリに移れません。検索しませんでした。キーを押してください。");
         getch();
@@ -301,10 +324,12 @@ int tsfind()
         return -1;
     }
     try {
-        walk(walk_files());
+        walk(walk_files(), done);
     } catch (const Fatal& fatal) {
         fail(fatal.text);
     }
     return_home();
+    if (counts != nullptr)
+        *counts = done;
     return 0;
 }

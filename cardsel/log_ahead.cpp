@@ -43,18 +43,43 @@ const char kNoMemory[] = "memory allocation error !!\n";
 // Thrown through the scan when its hits are no longer wanted.
 struct Dropped {};
 
+// How far a search has come with its file's open.
+enum class Opened : unsigned char { not_yet, listed, left_out };
+
 struct Job {
     std::string host, name;
     std::mutex m;
     std::condition_variable changed;
-    std::deque<Hit> hits;
+    // A vector, not a deque: it costs no allocation until the first hit, and
+    // most files of a walk have none.
+    std::vector<Hit> hits;
     std::size_t held = 0;
+    Opened opened = Opened::not_yet;
+    bool searched = false;
     bool done = false;
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
+    // Counts each change the walk waits for (the open tried, a hit, the
+    // end), under m: the walk watches it for a moment before it sleeps.
+    std::atomic<unsigned> changes{0};
     const char* error = nullptr;
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
+    const std::function<void()>* direct_listed = nullptr;
+
+    void tried_open(Opened how)
+    {
+        if (direct != nullptr) {
+            opened = how;
+            if (how == Opened::listed && *direct_listed)
+                (*direct_listed)();
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m);
+        opened = how;
+        changes.fetch_add(1, std::memory_order_release);
+        changed.notify_all();
+    }
 
     void put(Hit hit)
     {
@@ -68,6 +93,7 @@ struct Job {
             throw Dropped{};
         held += hit.echo.size() + hit.block.size();
         hits.push_back(std::move(hit));
+        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 
@@ -76,6 +102,7 @@ struct Job {
         std::lock_guard<std::mutex> lock(m);
         done = true;
         error = why;
+        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 };
@@ -114,6 +141,18 @@ WholeFile read_whole(int fd, std::size_t size)
     return {{buffer.get(), got}, got == size + kRoom};
 }
 
+// A small file's search takes a few microseconds: the walk that waits for
+// one watches for its end this many times, giving way to the other threads
+// between, before it sleeps.  A sleep and its wake-up cost two calls into
+// the system, for each file, on both sides.
+constexpr int kWatchesBeforeSleep = 200;
+
+void watch_for_change(const Job& job, unsigned seen)
+{
+    for (int i = 0; i < kWatchesBeforeSleep && job.changes.load(std::memory_order_acquire) == seen; ++i)
+        std::this_thread::yield();
+}
+
 // One file's search: a small file read whole, a large one mapped, then
 // what it grew by, read after them; a file that cannot be mapped is read
 // through.  A handle that cannot be moved past the map ends the input the
@@ -147,11 +186,15 @@ const char* search(Job& job, const dos::opened_file& file, const std::string& k1
 }
 
 // Opens the job's file and searches it, unless it is the file never
-// searched.
+// searched.  The open is the walk's test of whether the user may read the
+// file: the listing leaves that test to it for the files searched.
 const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
                             const log_matcher::BetweenFn& pause)
 {
     const dos::opened_file file = dos::open_found(job.host);
+    job.tried_open(file.refused ? Opened::left_out : Opened::listed);
+    if (file.refused)
+        return nullptr;
     if (file.handle < 0)
         return kUnopened;
     struct Closer {
@@ -160,6 +203,7 @@ const char* open_and_search(Job& job, const dos::file_id& never, const std::stri
     } closer{file.handle};
     if (never.exists && file.id == never)
         return nullptr;
+    job.searched = true;
     return search(job, file, k1, k2, pause);
 }
 
@@ -207,9 +251,10 @@ struct Searches::State {
 
     // A search on the walk's own thread, its hits handed over as they come
     // and the walk's pause between the blocks.
-    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit)
+    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
     {
         job.direct = &on_hit;
+        job.direct_listed = &on_listed;
         job.error = open_and_search(job, never, k1, k2, pause);
         job.done = true;
     }
@@ -277,7 +322,7 @@ void Searches::start()
         state_->queued.notify_all();
 }
 
-const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
+Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
 {
     start();
     Job* job;
@@ -288,13 +333,19 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
             state_->next = static_cast<std::size_t>(n - state_->first) + 1;
     }
     if (state_->threads.empty())
-        state_->run_here(*job, on_hit);
-    std::deque<Hit> batch;
+        state_->run_here(*job, on_hit, on_listed);
+    bool told = state_->threads.empty();  // on_listed has had its turn
+    std::vector<Hit> batch;
+    unsigned seen = 0;
     for (;;) {
         bool done;
+        Opened opened;
+        watch_for_change(*job, seen);
         {
             std::unique_lock<std::mutex> lock(job->m);
-            const auto ready = [job] { return job->done || !job->hits.empty(); };
+            const auto ready = [job, told] {
+                return job->done || !job->hits.empty() || (!told && job->opened != Opened::not_yet);
+            };
             while (!job->changed.wait_for(lock, kPauseEvery, ready)) {
                 if (state_->pause) {
                     lock.unlock();
@@ -305,15 +356,20 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
             batch.swap(job->hits);
             job->held = 0;
             done = job->done;
+            opened = job->opened;
+            seen = job->changes.load(std::memory_order_relaxed);
             job->changed.notify_all();
         }
+        if (!told && opened == Opened::listed && on_listed)
+            on_listed();
+        told = told || opened != Opened::not_yet;
         for (const Hit& hit : batch)
             on_hit(hit);
         batch.clear();
         if (done)
             break;
     }
-    const char* error = job->error;
+    const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
     std::lock_guard<std::mutex> lock(state_->m);
     while (state_->first <= n && state_->next > 0) {  // the jobs taken are done with
         state_->jobs.pop_front();
@@ -321,7 +377,7 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
         --state_->woken;
         ++state_->first;
     }
-    return error;
+    return outcome;
 }
 
 }  // namespace log_ahead

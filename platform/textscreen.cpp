@@ -48,10 +48,39 @@ void TextScreen::scroll_up()
     pending_x_ = pending_y_ = 0;
 }
 
+// Bytes that pair with nothing are written as whole runs, a row at a time;
+// a lead byte, and the byte after it, go one by one.
 void TextScreen::put(std::string_view bytes)
 {
-    for (unsigned char b : bytes)
-        put_byte(b);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (pending_x_ != 0 || sjis::is_lead_byte(static_cast<std::uint8_t>(bytes[i]))) {
+            put_byte(static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        const std::size_t room = static_cast<std::size_t>(kColumns - cx_ + 1);
+        std::size_t n = 1;
+        while (n < room && i + n < bytes.size() && !sjis::is_lead_byte(static_cast<std::uint8_t>(bytes[i + n])))
+            ++n;
+        put_singles(bytes.substr(i, n));
+        i += n;
+    }
+}
+
+// A run of single bytes within the row, as put_byte would write them one
+// after the other: only the characters at its two ends can be left broken,
+// since each cell of the run that was half of a pair had its partner
+// overwritten before it, or is overwritten after it.
+void TextScreen::put_singles(std::string_view run)
+{
+    const int last = cx_ + static_cast<int>(run.size()) - 1;
+    break_pair_at(cx_, cy_);
+    break_pair_at(last, cy_);
+    Cell* cell = &cells_[cy_ - 1][cx_ - 1];
+    for (unsigned char b : run)
+        *cell++ = Cell{b, attr_, Half::single};
+    cx_ = last;
+    advance();
 }
 
 // A byte goes into the cell under the cursor.  It pairs with the cell to its
@@ -72,6 +101,13 @@ void TextScreen::put_byte(std::uint8_t b)
     } else {
         store(cx_, cy_, b, Half::single);
     }
+    advance();
+}
+
+// After column 80 the output goes on at column 1 of the next row; past the
+// last row the screen scrolls up by one.
+void TextScreen::advance()
+{
     if (++cx_ > kColumns) {
         cx_ = 1;
         if (++cy_ > kRows) {

@@ -68,6 +68,8 @@ public:
 
 private:
     void store(int x, int y, std::uint8_t b, Half h);
+    void put_singles(std::string_view run);
+    void advance();
     void break_pair_at(int x, int y);
 
     Cell cells_[kRows][kColumns];
