@@ -62,6 +62,38 @@ bool bytes_before(const found_file& a, const found_file& b)
     return by_name < 0 || (by_name == 0 && a.host.compare(b.host) < 0);
 }
 
+// The first eight bytes of a name as one number that sorts as they do (a
+// shorter name, padded with zero bytes, before a longer one): most
+// comparisons of a sort of many names end there.
+std::uint64_t head_of(const std::string& name)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
+}
+
+// The files in byte order of their names: sorted by their heads and
+// places, the files themselves moved only once.
+std::vector<found_file> sorted(std::vector<found_file> files)
+{
+    struct Key {
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<Key> keys(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        keys[i] = {head_of(files[i].name), i};
+    std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
+        return a.head != b.head ? a.head < b.head : bytes_before(files[a.at], files[b.at]);
+    });
+    std::vector<found_file> in_order;
+    in_order.reserve(files.size());
+    for (const Key& key : keys)
+        in_order.push_back(std::move(files[key.at]));
+    return in_order;
+}
+
 // A name of printable ASCII without a backslash shows as it is: most names
 // are, and need no look at each character.
 bool shows_as_it_is(std::string_view host)
@@ -92,8 +124,7 @@ std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened
         files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name});
     }
     ::closedir(d);
-    std::sort(files.begin(), files.end(), bytes_before);
-    return files;
+    return sorted(std::move(files));
 }
 
 }  // namespace

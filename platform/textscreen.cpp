@@ -29,6 +29,7 @@ void TextScreen::clear()
     for (auto& row : cells_)
         for (auto& cell : row)
             cell = Cell{};
+    top_ = 0;
     cx_ = cy_ = 1;
     pending_x_ = pending_y_ = 0;
 }
@@ -41,10 +42,10 @@ void TextScreen::locate(int x, int y)
 
 void TextScreen::scroll_up()
 {
-    for (int y = 0; y + 1 < kRows; ++y)
-        std::copy(std::begin(cells_[y + 1]), std::end(cells_[y + 1]), std::begin(cells_[y]));
-    for (auto& cell : cells_[kRows - 1])
+    // The top row becomes the blank bottom row: no row is copied.
+    for (auto& cell : cells_[top_])
         cell = Cell{};
+    top_ = (top_ + 1) % kRows;
     pending_x_ = pending_y_ = 0;
 }
 
@@ -76,7 +77,7 @@ void TextScreen::put_singles(std::string_view run)
     const int last = cx_ + static_cast<int>(run.size()) - 1;
     break_pair_at(cx_, cy_);
     break_pair_at(last, cy_);
-    Cell* cell = &cells_[cy_ - 1][cx_ - 1];
+    Cell* cell = &row(cy_)[cx_ - 1];
     for (unsigned char b : run)
         *cell++ = Cell{b, attr_, Half::single};
     cx_ = last;
@@ -92,7 +93,7 @@ void TextScreen::put_byte(std::uint8_t b)
     const bool pairs = pending_x_ == cx_ - 1 && pending_y_ == cy_ && sjis::is_trail_byte(b);
     pending_x_ = pending_y_ = 0;
     if (pairs) {
-        cells_[cy_ - 1][cx_ - 2].half = Half::lead;
+        row(cy_)[cx_ - 2].half = Half::lead;
         store(cx_, cy_, b, Half::trail);
     } else if (sjis::is_lead_byte(b)) {
         store(cx_, cy_, b, Half::lone);
@@ -121,7 +122,7 @@ void TextScreen::advance()
 // a character it lands on the first half of is broken like any other.
 void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 {
-    Cell& cell = cells_[y - 1][x - 1];
+    Cell& cell = row(y)[x - 1];
     // A trail byte pairs with the lead just written to its left, so only a
     // partner to the right can be left broken.  Once the cell is marked as
     // the new trail, a later write over its old partner cannot break the new
@@ -137,17 +138,17 @@ void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 // as a blank, as on a real screen where half a character cannot be drawn.
 void TextScreen::break_pair_at(int x, int y)
 {
-    Cell& cell = cells_[y - 1][x - 1];
+    Cell& cell = row(y)[x - 1];
     if (cell.half == Half::lead && x < kColumns)
-        cells_[y - 1][x].half = Half::lone;
+        row(y)[x].half = Half::lone;
     else if (cell.half == Half::trail && x > 1)
-        cells_[y - 1][x - 2].half = Half::lone;
+        row(y)[x - 2].half = Half::lone;
 }
 
 std::string TextScreen::row_text(int y) const
 {
     std::string s;
-    for (const auto& cell : cells_[y - 1])
+    for (const auto& cell : row(y))
         s += static_cast<char>(cell.byte);
     return s;
 }
@@ -155,7 +156,7 @@ std::string TextScreen::row_text(int y) const
 std::string TextScreen::row_attrs(int y) const
 {
     std::string s;
-    for (const auto& cell : cells_[y - 1])
+    for (const auto& cell : row(y))
         s += cell.attr == Attr::reverse ? 'R' : 'N';
     return s;
 }
