@@ -118,8 +118,7 @@ log_matcher::ReadFn reads_of(int fd)
 }
 
 // A small file read whole into a buffer that each thread keeps from file
-// to file, with a page of room for what it may have grown by: a read that
-// leaves room is the end of the file, so a small file takes one read.
+// to file, with a page of room for what it may have grown by.
 struct WholeFile {
     std::string_view bytes;
     bool more;  // the room was filled: the file may go on
@@ -135,9 +134,16 @@ WholeFile read_whole(int fd, std::size_t size)
         capacity = size + kRoom;
     }
     const log_matcher::ReadFn read = reads_of(fd);
+    // A read that leaves room once the file's size is reached has met its
+    // end: a small file takes one read, not a second one that finds nothing.
     std::size_t got = 0;
-    for (std::size_t n = 1; got < size + kRoom && n > 0; got += n)
-        n = read(buffer.get() + got, size + kRoom - got);
+    while (got < size + kRoom) {
+        const std::size_t asked = size + kRoom - got;
+        const std::size_t n = read(buffer.get() + got, asked);
+        got += n;
+        if (n == 0 || (n < asked && got >= size))
+            break;
+    }
     return {{buffer.get(), got}, got == size + kRoom};
 }
 
@@ -230,12 +236,19 @@ struct Searches::State {
     unsigned idle = 0;                       // threads waiting for a search
     int first = 0;                           // the number of jobs.front()
     bool closing = false;
+    unsigned wanted_threads = 1;  // as asked for, before any has started
     std::vector<std::thread> threads;
+
+    // A thread takes a few searches at a time while many wait, so that the
+    // threads meet less often at the queue's lock; never so many that the
+    // others stay idle, nor more than one when a few are left.
+    static constexpr std::size_t kMostTakenAtOnce = 8;
 
     void work()
     {
         for (;;) {
-            Job* job;
+            Job* taken[kMostTakenAtOnce];
+            std::size_t count;
             {
                 std::unique_lock<std::mutex> lock(m);
                 ++idle;
@@ -243,9 +256,14 @@ struct Searches::State {
                 --idle;
                 if (next >= woken)
                     return;
-                job = jobs[next++].get();
+                count = std::clamp<std::size_t>((woken - next) / (2 * std::size_t{wanted_threads}), 1, kMostTakenAtOnce);
+                for (std::size_t i = 0; i < count; ++i)
+                    taken[i] = jobs[next++].get();
             }
-            job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+            for (std::size_t i = 0; i < count; ++i) {
+                Job* job = taken[i];
+                job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+            }
         }
     }
 
@@ -267,6 +285,7 @@ Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause p
     state_->pause = std::move(pause);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
+    state_->wanted_threads = threads;
     // Where the system gives no more threads, fewer search; where it gives
     // none, the walk runs each search itself at its turn.
     try {
