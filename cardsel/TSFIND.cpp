@@ -273,7 +273,8 @@ void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
     int added = 0;
     std::string line;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        pause_walk();
+        // The screen is shown once the file's name is on it, below.
+        pc::act_on_signals();
         if (queued < i + ahead / 4) {
             for (; queued < files.size() && queued < i + ahead; ++queued) {
                 if (is_log_kind(files[queued].name.c_str())) {
