@@ -39,12 +39,14 @@ constexpr char kDosEof = 0x1A;
 // starts the next line at its first column.
 void print_text(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    static std::string out;  // kept from call to call: a walk writes a line for each file
+    out.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.append(text.substr(at, end - at));
+        if (end < text.size())
+            out += "\r\n";
+        at = end + 1;
     }
     pc::con_write(out);
 }
@@ -286,7 +288,9 @@ void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
         }
         const auto show = [&] {
             line.assign(prefix).append(files[i].name);
-            std::snprintf(infile_name, sizeof infile_buffer, "%s", line.c_str());
+            const std::size_t n = std::min(line.size(), sizeof infile_buffer - 1);
+            std::memcpy(infile_name, line.data(), n);
+            infile_name[n] = '\0';
             print_text(line.append("\n"));
             pc::show_progress();
         };

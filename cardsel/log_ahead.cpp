@@ -230,7 +230,8 @@ struct Searches::State {
     dos::file_id never;
     std::mutex m;
     std::condition_variable queued;
-    std::deque<std::unique_ptr<Job>> jobs;  // every search added, by number
+    std::deque<std::unique_ptr<Job>> jobs;  // every search queued, by number
+    std::vector<std::unique_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
     std::size_t next = 0;                    // the first search no thread has taken
     std::size_t woken = 0;                   // how many the threads were woken for
     unsigned idle = 0;                       // threads waiting for a search
@@ -316,27 +317,31 @@ Searches::~Searches()
 
 void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
 
+// The search waits with the walk until start(): the walk queues many at
+// once, under one lock.
 void Searches::add(std::string host, std::string name)
 {
     auto job = std::make_unique<Job>();
     job->host = std::move(host);
     job->name = std::move(name);
-    std::lock_guard<std::mutex> lock(state_->m);
-    state_->jobs.push_back(std::move(job));
+    state_->unqueued.push_back(std::move(job));
 }
 
 // Threads that are busy find the new searches when they are done: only
 // idle ones need the wake-up, which costs the walk a call into the system.
 void Searches::start()
 {
+    if (state_->unqueued.empty())
+        return;
     bool wake;
     {
         std::lock_guard<std::mutex> lock(state_->m);
-        if (state_->woken == state_->jobs.size())
-            return;
+        for (auto& job : state_->unqueued)
+            state_->jobs.push_back(std::move(job));
         state_->woken = state_->jobs.size();
         wake = state_->idle > 0;
     }
+    state_->unqueued.clear();
     if (wake)
         state_->queued.notify_all();
 }
@@ -344,13 +349,11 @@ void Searches::start()
 Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
 {
     start();
-    Job* job;
-    {
-        std::lock_guard<std::mutex> lock(state_->m);
-        job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
-        if (state_->threads.empty())
-            state_->next = static_cast<std::size_t>(n - state_->first) + 1;
-    }
+    // Only the walk changes the queue of searches, so it may read it
+    // without the lock; the threads only read it too.
+    Job* job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
+    if (state_->threads.empty())
+        state_->next = static_cast<std::size_t>(n - state_->first) + 1;
     if (state_->threads.empty())
         state_->run_here(*job, on_hit, on_listed);
     bool told = state_->threads.empty();  // on_listed has had its turn
@@ -389,8 +392,13 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
             break;
     }
     const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
+    // The searches taken are done with; they are let go of a few dozen at a
+    // time, each time under the lock the threads share.
+    constexpr int kLetGoEvery = 64;
+    if (n + 1 - state_->first < kLetGoEvery)
+        return outcome;
     std::lock_guard<std::mutex> lock(state_->m);
-    while (state_->first <= n && state_->next > 0) {  // the jobs taken are done with
+    while (state_->first <= n && state_->next > 0) {
         state_->jobs.pop_front();
         --state_->next;
         --state_->woken;
