@@ -20,4 +20,6 @@ enum : int {
     MSG_STORE_READ_ONLY = 8,  // a store on such a file wrote nothing
     MSG_NUMBER_ERROR = 10,
     MSG_FOUND = 12,
+    MSG_SEARCHED = 13,       // the log search wrote blocks: its counts go with the text
+    MSG_NOTHING_FOUND = 14,  // the log search found nothing
 };

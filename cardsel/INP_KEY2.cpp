@@ -10,6 +10,7 @@
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/MODES.h"
+#include "cardsel/MSGOUT.h"
 #include "cardsel/SHOW.h"
 #include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
@@ -74,11 +75,31 @@ void update_choice(int n)
     }
 }
 
-}  // namespace
+// The message left by the screen before (a neighbour not registered, from
+// the list) belongs to that screen: the dialog starts on an empty row.
+void clear_message_row()
+{
+    MSG_CODE = MSG_NONE;
+    msg_output();
+}
 
+// The choice is stored with its report; a store that failed or was refused
+// (a read-only card file) leaves its own message, which the counts would
+// hide: the user must learn that the card was not updated.
+void store_choice(int n, const WalkCounts& counts)
+{
+    update_choice(n);
+    MSG_CODE = MSG_NONE;
+    write_card_data();
+    if (MSG_CODE == MSG_NONE)
+        tell_search_result(counts.files, counts.blocks);
+}
+
+}  // namespace
 
 int input_key2()
 {
+    clear_message_row();
     log_key_1[0] = log_key_2[0] = '\0';
     const int n = NO_5;
     if (n < 1 || n > 5)
@@ -95,13 +116,13 @@ int input_key2()
         return MODE_STANDARD;
 
     iw_clrscr();
-    const bool searched = tsfind() == 0;
+    WalkCounts counts;
+    const bool searched = tsfind(&counts) == 0;
     for (char* key : {log_key_1, log_key_2})
         if (std::strcmp(key, kBlankKey) == 0)
             key[0] = '\0';
     if (!searched)
         return MODE_STANDARD;
-    update_choice(n);
-    write_card_data();
+    store_choice(n, counts);
     return MODE_STANDARD;
 }

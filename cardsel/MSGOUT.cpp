@@ -3,6 +3,7 @@
 #include "cardsel/MSGOUT.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cards/FILE4.h"
 #include "console/IW.h"
@@ -29,16 +30,42 @@ const Message messages[] = {
     {MSG_READ_ONLY, "読み出し専用です。              "},
     {MSG_STORE_READ_ONLY, "読み出し専用で記憶できません。  "},
     {MSG_NUMBER_ERROR, "入力番号のエラーですね。        "},
+    {MSG_NOTHING_FOUND, "該当はありません。              "},
 };
+
+// The counts of the last log search, for the text of MSG_SEARCHED.
+long searched_files = 0, written_blocks = 0;
+
+// "12 ファイル　3 件", padded to the 32 bytes of every text.  Counts too
+// large for both to fit leave the files out: the blocks are what the user
+// finds in the report.
+const char* searched_text()
+{
+    static char text[40];
+    int n = std::snprintf(text, sizeof text, "%ld ファイル　%ld 件", searched_files, written_blocks);
+    if (n < 0 || n > 32)
+        n = std::snprintf(text, sizeof text, "%ld 件", written_blocks);
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%.*s", 32 - n, kBlank);
+    return text;
+}
 
 }  // namespace
 
 const char* message_text(int code)
 {
+    if (code == MSG_SEARCHED)
+        return searched_text();
     for (const Message& m : messages)
         if (m.code == code)
             return m.text;
     return kBlank;
+}
+
+void tell_search_result(long files, long blocks)
+{
+    searched_files = files;
+    written_blocks = blocks;
+    MSG_CODE = blocks > 0 ? MSG_SEARCHED : MSG_NOTHING_FOUND;
 }
 
 void msg_output()

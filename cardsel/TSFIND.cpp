@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
@@ -38,12 +39,14 @@ constexpr char kDosEof = 0x1A;
 // starts the next line at its first column.
 void print_text(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    static std::string out;  // kept from call to call: a walk writes a line for each file
+    out.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.append(text.substr(at, end - at));
+        if (end < text.size())
+            out += "\r\n";
+        at = end + 1;
     }
     pc::con_write(out);
 }
@@ -179,43 +182,53 @@ void return_home()
 }
 
 // Writes the hits of search `n` of `searches` to the screen and the
-// report, in the order of the file.
-void write_hits(log_ahead::Searches& searches, int n)
+// report, in the order of the file, after `on_listed` has shown the file;
+// a file left out is not shown.
+log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::function<void()>& on_listed,
+                              WalkCounts& counts)
 {
     Report report;
-    const char* error = nullptr;
+    log_ahead::Outcome outcome;
     try {
-        error = searches.take(n, [&](const log_ahead::Hit& hit) {
-            print_text(hit.echo);
-            pc::show_progress();
-            report.append(hit.block);
-        });
+        outcome = searches.take(
+            n,
+            [&](const log_ahead::Hit& hit) {
+                print_text(hit.echo);
+                pc::show_progress();
+                report.append(hit.block);
+                ++counts.blocks;
+            },
+            on_listed);
     } catch (const std::bad_alloc&) {
-        error = "memory allocation error !!\n";
+        outcome.error = "memory allocation error !!\n";
     }
     report.close();
-    if (error != nullptr)
-        fail_later(error);
+    if (outcome.error != nullptr)
+        fail_later(outcome.error);
+    return outcome;
 }
 
-// A file of the walk: its full name as shown and reported, and the host
-// path that opens it from the search directory.
-struct WalkFile {
-    std::string name;
-    std::string host;
-};
+// A file of the walk: its name as listed and the host path that opens it
+// from the search directory.  The full name, the search directory's before
+// it, is made only for the file at hand.
+using WalkFile = dos::found_file;
 
-// The search directory's files, in the walk's order.
+bool searched_kind(const std::string& name);
+
+// The search directory's files, in the walk's order.  The files that the
+// walk searches are tested for the right to read by the search's own open.
 std::vector<WalkFile> walk_files()
 {
-    const std::string prefix = name_prefix();
-    std::vector<WalkFile> files;
     dos::find_t buf;
-    for (int state = dos::findfirst("*.*", &buf); state == 0; state = dos::findnext(&buf))
-        files.push_back({prefix + buf.name, buf.host});
-    return files;
+    if (dos::findfirst("*.*", &buf, searched_kind) != 0)
+        return {};
+    return std::move(buf.files);
 }
 
+}  // namespace
+
+namespace {
+bool searched_kind(const std::string& name) { return is_log_kind(name.c_str()); }
 }  // namespace
 
 bool is_log_kind(const char* name)
@@ -247,7 +260,7 @@ void pause_walk()
 // searches are queued in batches, so that the threads are woken once for
 // many small files, and no further ahead than a few hundred files: each
 // search holds the hits it found until the walk takes them.
-void walk(const std::vector<WalkFile>& files)
+void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
 {
     // More threads than this only wait for the memory.
     constexpr unsigned kMostThreads = 32;
@@ -255,26 +268,36 @@ void walk(const std::vector<WalkFile>& files)
         search_threads != 0 ? search_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
     searches.never_search(dos::host_name(otfile_name));
+    const std::string prefix = name_prefix();
     const std::size_t ahead = 32 * static_cast<std::size_t>(threads);
     std::vector<int> search_of(files.size(), -1);
     std::size_t queued = 0;
     int added = 0;
+    std::string line;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        pause_walk();
+        // The screen is shown once the file's name is on it, below.
+        pc::act_on_signals();
         if (queued < i + ahead / 4) {
             for (; queued < files.size() && queued < i + ahead; ++queued) {
                 if (is_log_kind(files[queued].name.c_str())) {
-                    searches.add(files[queued].host, files[queued].name);
+                    searches.add(files[queued].host, prefix + files[queued].name);
                     search_of[queued] = added++;
                 }
             }
             searches.start();
         }
-        std::snprintf(infile_name, sizeof infile_buffer, "%s", files[i].name.c_str());
-        print_text(files[i].name + "\n");
-        pc::show_progress();
-        if (search_of[i] >= 0)
-            write_hits(searches, search_of[i]);
+        const auto show = [&] {
+            line.assign(prefix).append(files[i].name);
+            const std::size_t n = std::min(line.size(), sizeof infile_buffer - 1);
+            std::memcpy(infile_name, line.data(), n);
+            infile_name[n] = '\0';
+            print_text(line.append("\n"));
+            pc::show_progress();
+        };
+        if (search_of[i] < 0)
+            show();
+        else if (write_hits(searches, search_of[i], show, counts).searched)
+            ++counts.files;
     }
 }
 
@@ -285,15 +308,20 @@ int find_log_data(char* name)
     try {
         log_ahead::Searches searches(log_key_1, log_key_2, 1, pause_walk);
         searches.add(dos::host_name(name), name);
-        write_hits(searches, 0);
+        WalkCounts counts;
+        // A file named for the search that cannot be read is an input that
+        // cannot be opened: it is left out only of a walk.
+        if (write_hits(searches, 0, [] {}, counts).left_out)
+            fail_later("input file open error !!\n");
     } catch (const Fatal& fatal) {
         fail(fatal.text);
     }
     return 0;
 }
 
-int tsfind()
+int tsfind(WalkCounts* counts)
 {
+    WalkCounts done;
     if (!enter_search_directory()) {
         iw_printf("%s", "検索ディレクトリに移れません。検索しませんでした。キーを押してください。");
         getch();
@@ -301,10 +329,12 @@ int tsfind()
         return -1;
     }
     try {
-        walk(walk_files());
+        walk(walk_files(), done);
     } catch (const Fatal& fatal) {
         fail(fatal.text);
     }
     return_home();
+    if (counts != nullptr)
+        *counts = done;
     return 0;
 }

@@ -12,11 +12,19 @@ extern char* infile_name;                   // the full name of the file being s
 // of the processor's cores.
 extern unsigned search_threads;
 
+// What a walk did: the files it searched (of the text kinds; the report
+// itself is not searched) and the blocks it wrote into the report.
+struct WalkCounts {
+    long files = 0;
+    long blocks = 0;
+};
+
 // Walks in_path, listing every file on the screen and searching those of
 // the text kinds, several at a time but shown and reported in the walk's
-// order.  0 when the walk ran; -1, with a message and a key wait,
-// when the search directory cannot be entered: then nothing was searched.
-int tsfind();
+// order; `counts`, where given, learns what it did.  0 when the walk ran;
+// -1, with a message and a key wait, when the search directory cannot be
+// entered: then nothing was searched.
+int tsfind(WalkCounts* counts = nullptr);
 
 // Searches one file for log_key_1 and log_key_2 and appends a block per hit
 // to otfile_name.  Returns 0; ends the program on a fatal error.

@@ -43,18 +43,43 @@ const char kNoMemory[] = "memory allocation error !!\n";
 // Thrown through the scan when its hits are no longer wanted.
 struct Dropped {};
 
+// How far a search has come with its file's open.
+enum class Opened : unsigned char { not_yet, listed, left_out };
+
 struct Job {
     std::string host, name;
     std::mutex m;
     std::condition_variable changed;
-    std::deque<Hit> hits;
+    // A vector, not a deque: it costs no allocation until the first hit, and
+    // most files of a walk have none.
+    std::vector<Hit> hits;
     std::size_t held = 0;
+    Opened opened = Opened::not_yet;
+    bool searched = false;
     bool done = false;
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
+    // Counts each change the walk waits for (the open tried, a hit, the
+    // end), under m: the walk watches it for a moment before it sleeps.
+    std::atomic<unsigned> changes{0};
     const char* error = nullptr;
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
+    const std::function<void()>* direct_listed = nullptr;
+
+    void tried_open(Opened how)
+    {
+        if (direct != nullptr) {
+            opened = how;
+            if (how == Opened::listed && *direct_listed)
+                (*direct_listed)();
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m);
+        opened = how;
+        changes.fetch_add(1, std::memory_order_release);
+        changed.notify_all();
+    }
 
     void put(Hit hit)
     {
@@ -68,6 +93,7 @@ struct Job {
             throw Dropped{};
         held += hit.echo.size() + hit.block.size();
         hits.push_back(std::move(hit));
+        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 
@@ -76,6 +102,7 @@ struct Job {
         std::lock_guard<std::mutex> lock(m);
         done = true;
         error = why;
+        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 };
@@ -91,8 +118,7 @@ log_matcher::ReadFn reads_of(int fd)
 }
 
 // A small file read whole into a buffer that each thread keeps from file
-// to file, with a page of room for what it may have grown by: a read that
-// leaves room is the end of the file, so a small file takes one read.
+// to file, with a page of room for what it may have grown by.
 struct WholeFile {
     std::string_view bytes;
     bool more;  // the room was filled: the file may go on
@@ -108,10 +134,29 @@ WholeFile read_whole(int fd, std::size_t size)
         capacity = size + kRoom;
     }
     const log_matcher::ReadFn read = reads_of(fd);
+    // A read that leaves room once the file's size is reached has met its
+    // end: a small file takes one read, not a second one that finds nothing.
     std::size_t got = 0;
-    for (std::size_t n = 1; got < size + kRoom && n > 0; got += n)
-        n = read(buffer.get() + got, size + kRoom - got);
+    while (got < size + kRoom) {
+        const std::size_t asked = size + kRoom - got;
+        const std::size_t n = read(buffer.get() + got, asked);
+        got += n;
+        if (n == 0 || (n < asked && got >= size))
+            break;
+    }
     return {{buffer.get(), got}, got == size + kRoom};
+}
+
+// A small file's search takes a few microseconds: the walk that waits for
+// one watches for its end this many times, giving way to the other threads
+// between, before it sleeps.  A sleep and its wake-up cost two calls into
+// the system, for each file, on both sides.
+constexpr int kWatchesBeforeSleep = 200;
+
+void watch_for_change(const Job& job, unsigned seen)
+{
+    for (int i = 0; i < kWatchesBeforeSleep && job.changes.load(std::memory_order_acquire) == seen; ++i)
+        std::this_thread::yield();
 }
 
 // One file's search: a small file read whole, a large one mapped, then
@@ -147,11 +192,15 @@ const char* search(Job& job, const dos::opened_file& file, const std::string& k1
 }
 
 // Opens the job's file and searches it, unless it is the file never
-// searched.
+// searched.  The open is the walk's test of whether the user may read the
+// file: the listing leaves that test to it for the files searched.
 const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
                             const log_matcher::BetweenFn& pause)
 {
     const dos::opened_file file = dos::open_found(job.host);
+    job.tried_open(file.refused ? Opened::left_out : Opened::listed);
+    if (file.refused)
+        return nullptr;
     if (file.handle < 0)
         return kUnopened;
     struct Closer {
@@ -160,6 +209,7 @@ const char* open_and_search(Job& job, const dos::file_id& never, const std::stri
     } closer{file.handle};
     if (never.exists && file.id == never)
         return nullptr;
+    job.searched = true;
     return search(job, file, k1, k2, pause);
 }
 
@@ -180,13 +230,16 @@ struct Searches::State {
     dos::file_id never;
     std::mutex m;
     std::condition_variable queued;
-    std::deque<std::unique_ptr<Job>> jobs;  // every search added, by number
+    std::deque<std::unique_ptr<Job>> jobs;  // every search queued, by number
+    std::vector<std::unique_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
     std::size_t next = 0;                    // the first search no thread has taken
     std::size_t woken = 0;                   // how many the threads were woken for
     unsigned idle = 0;                       // threads waiting for a search
     int first = 0;                           // the number of jobs.front()
     bool closing = false;
-    unsigned most = 0;                       // the threads that may search at a time
+    // The threads that may search at a time; the walk lowers it where the
+    // system gives no more, while the threads read it.
+    std::atomic<unsigned> most{0};
     std::vector<std::thread> threads;
 
     // Threads start when searches are queued, as many as there are searches
@@ -207,10 +260,16 @@ struct Searches::State {
         }
     }
 
+    // A thread takes a few searches at a time while many wait, so that the
+    // threads meet less often at the queue's lock; never so many that the
+    // others stay idle, nor more than one when a few are left.
+    static constexpr std::size_t kMostTakenAtOnce = 8;
+
     void work()
     {
         for (;;) {
-            Job* job;
+            Job* taken[kMostTakenAtOnce];
+            std::size_t count;
             {
                 std::unique_lock<std::mutex> lock(m);
                 ++idle;
@@ -218,17 +277,23 @@ struct Searches::State {
                 --idle;
                 if (next >= woken)
                     return;
-                job = jobs[next++].get();
+                count = std::clamp<std::size_t>((woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
+                for (std::size_t i = 0; i < count; ++i)
+                    taken[i] = jobs[next++].get();
             }
-            job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+            for (std::size_t i = 0; i < count; ++i) {
+                Job* job = taken[i];
+                job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+            }
         }
     }
 
     // A search on the walk's own thread, its hits handed over as they come
     // and the walk's pause between the blocks.
-    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit)
+    void run_here(Job& job, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
     {
         job.direct = &on_hit;
+        job.direct_listed = &on_listed;
         job.error = open_and_search(job, never, k1, k2, pause);
         job.done = true;
     }
@@ -263,52 +328,60 @@ Searches::~Searches()
 
 void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
 
+// The search waits with the walk until start(): the walk queues many at
+// once, under one lock.
 void Searches::add(std::string host, std::string name)
 {
     auto job = std::make_unique<Job>();
     job->host = std::move(host);
     job->name = std::move(name);
-    std::lock_guard<std::mutex> lock(state_->m);
-    state_->jobs.push_back(std::move(job));
+    state_->unqueued.push_back(std::move(job));
 }
 
 // Threads that are busy find the new searches when they are done: only
 // idle ones need the wake-up, which costs the walk a call into the system.
 void Searches::start()
 {
+    if (state_->unqueued.empty())
+        return;
     bool wake;
     std::size_t untaken;
     {
         std::lock_guard<std::mutex> lock(state_->m);
-        if (state_->woken == state_->jobs.size())
-            return;
+        for (auto& job : state_->unqueued)
+            state_->jobs.push_back(std::move(job));
         state_->woken = state_->jobs.size();
         wake = state_->idle > 0;
         untaken = state_->woken - state_->next;
     }
+    state_->unqueued.clear();
     if (wake)
         state_->queued.notify_all();
     state_->add_threads(untaken);
 }
 
-const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
+Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
 {
     start();
-    Job* job;
-    {
-        std::lock_guard<std::mutex> lock(state_->m);
-        job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
-        if (state_->threads.empty())
-            state_->next = static_cast<std::size_t>(n - state_->first) + 1;
-    }
+    // Only the walk changes the queue of searches, so it may read it
+    // without the lock; the threads only read it too.
+    Job* job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
     if (state_->threads.empty())
-        state_->run_here(*job, on_hit);
-    std::deque<Hit> batch;
+        state_->next = static_cast<std::size_t>(n - state_->first) + 1;
+    if (state_->threads.empty())
+        state_->run_here(*job, on_hit, on_listed);
+    bool told = state_->threads.empty();  // on_listed has had its turn
+    std::vector<Hit> batch;
+    unsigned seen = 0;
     for (;;) {
         bool done;
+        Opened opened;
+        watch_for_change(*job, seen);
         {
             std::unique_lock<std::mutex> lock(job->m);
-            const auto ready = [job] { return job->done || !job->hits.empty(); };
+            const auto ready = [job, told] {
+                return job->done || !job->hits.empty() || (!told && job->opened != Opened::not_yet);
+            };
             while (!job->changed.wait_for(lock, kPauseEvery, ready)) {
                 if (state_->pause) {
                     lock.unlock();
@@ -319,23 +392,33 @@ const char* Searches::take(int n, const std::function<void(const Hit&)>& on_hit)
             batch.swap(job->hits);
             job->held = 0;
             done = job->done;
+            opened = job->opened;
+            seen = job->changes.load(std::memory_order_relaxed);
             job->changed.notify_all();
         }
+        if (!told && opened == Opened::listed && on_listed)
+            on_listed();
+        told = told || opened != Opened::not_yet;
         for (const Hit& hit : batch)
             on_hit(hit);
         batch.clear();
         if (done)
             break;
     }
-    const char* error = job->error;
+    const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
+    // The searches taken are done with; they are let go of a few dozen at a
+    // time, each time under the lock the threads share.
+    constexpr int kLetGoEvery = 64;
+    if (n + 1 - state_->first < kLetGoEvery)
+        return outcome;
     std::lock_guard<std::mutex> lock(state_->m);
-    while (state_->first <= n && state_->next > 0) {  // the jobs taken are done with
+    while (state_->first <= n && state_->next > 0) {
         state_->jobs.pop_front();
         --state_->next;
         --state_->woken;
         ++state_->first;
     }
-    return error;
+    return outcome;
 }
 
 }  // namespace log_ahead

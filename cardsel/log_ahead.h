@@ -15,6 +15,15 @@ struct Hit {
     std::string block;
 };
 
+// What became of a search taken.
+struct Outcome {
+    // The fatal error that ended it (the matcher's message: also the one of
+    // a file that could not be opened), or nullptr.
+    const char* error = nullptr;
+    bool left_out = false;  // the user may not read the file: it is no file of the walk
+    bool searched = false;  // the file was searched: not left out, nor the file never searched
+};
+
 // What the walk's thread does now and then while it waits for a search or
 // runs one itself: act on the signals that have arrived (it may end the
 // program, or throw).  The search threads never call it.
@@ -43,10 +52,12 @@ public:
     void start();
 
     // Hands the hits of search `n` to on_hit, in the order of the file, as
-    // they come; then the fatal error that ended it (the matcher's message:
-    // also the one of a file that could not be opened), or nullptr.
-    // Searches are taken in the order they were added.
-    const char* take(int n, const std::function<void(const Hit&)>& on_hit);
+    // they come.  Before them, as soon as the search has tried to open its
+    // file, on_listed runs unless the file is left out: one the user may not
+    // read is left out of the walk as the listing leaves out every other
+    // such file, so the walk shows it nowhere.  Searches are taken in the
+    // order they were added.
+    Outcome take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed = {});
 
 private:
     struct State;

@@ -61,12 +61,23 @@ void put_plain(unsigned char b)
     }
 }
 
+// The bytes up to the next one that the driver acts on itself.
+bool is_plain_text(unsigned char b) { return b != 0x1B && b != '\r' && b != '\n' && b != '\a'; }
+
 }  // namespace
 
+// Plain text goes to the screen as whole runs: a walk writes a line per file.
 void con_write(std::string_view bytes)
 {
-    for (unsigned char b : bytes) {
-        if (!pending.empty()) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (pending.empty() && is_plain_text(b)) {
+            std::size_t end = i + 1;
+            while (end < bytes.size() && is_plain_text(static_cast<unsigned char>(bytes[end])))
+                ++end;
+            text_screen().put(bytes.substr(i, end - i));
+            i = end - 1;
+        } else if (!pending.empty()) {
             pending += static_cast<char>(b);
             if (sequence_complete(pending)) {
                 act_on(pending);

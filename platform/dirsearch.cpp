@@ -31,15 +31,16 @@ std::string directory_of(const char* pattern)
 
 // Where the directory itself says the entry is an ordinary file, its kind
 // needs no look of its own: a listing of many files saves a call per file.
-bool is_searchable(int dir_fd, const dirent& e)
+bool is_ordinary(int dir_fd, const dirent& e)
 {
     if (e.d_name[0] == '.')
         return false;
     struct stat st;
-    if (e.d_type != DT_REG && (::fstatat(dir_fd, e.d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
-        return false;
-    return ::faccessat(dir_fd, e.d_name, R_OK, 0) == 0;
+    return e.d_type == DT_REG || (::fstatat(dir_fd, e.d_name, &st, 0) == 0 && S_ISREG(st.st_mode));
 }
+
+// Asked as the open asks it, with the program's effective rights.
+bool may_read(int dir_fd, const dirent& e) { return ::faccessat(dir_fd, e.d_name, R_OK, AT_EACCESS) == 0; }
 
 // The Shift-JIS form of one character, or empty when it has none that
 // shows it unchanged: a backslash and the control characters have none in
@@ -54,18 +55,57 @@ std::string shown_character(char32_t u)
     return !sj.empty() && sjis::to_utf8(sj) == sjis::utf8(u) ? sj : std::string();
 }
 
-bool bytes_before(const std::string& a, const std::string& b)
+// Byte order: std::string compares as unsigned char does.
+bool bytes_before(const found_file& a, const found_file& b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    const int by_name = a.name.compare(b.name);
+    return by_name < 0 || (by_name == 0 && a.host.compare(b.host) < 0);
+}
+
+// The first eight bytes of a name as one number that sorts as they do (a
+// shorter name, padded with zero bytes, before a longer one): most
+// comparisons of a sort of many names end there.
+std::uint64_t head_of(const std::string& name)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
+}
+
+// The files in byte order of their names: sorted by their heads and
+// places, the files themselves moved only once.
+std::vector<found_file> sorted(std::vector<found_file> files)
+{
+    struct Key {
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<Key> keys(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        keys[i] = {head_of(files[i].name), i};
+    std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
+        return a.head != b.head ? a.head < b.head : bytes_before(files[a.at], files[b.at]);
     });
+    std::vector<found_file> in_order;
+    in_order.reserve(files.size());
+    for (const Key& key : keys)
+        in_order.push_back(std::move(files[key.at]));
+    return in_order;
+}
+
+// A name of printable ASCII without a backslash shows as it is: most names
+// are, and need no look at each character.
+bool shows_as_it_is(std::string_view host)
+{
+    return std::all_of(host.begin(), host.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; });
 }
 
 // How many entries the listing reads between two looks at the signals: a
 // directory of a hundred thousand files takes a while.
 constexpr int kEntriesBetweenSignals = 4096;
 
-std::vector<found_file> list_files(const std::string& dir)
+std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened_by_caller)
 {
     std::vector<found_file> files;
     DIR* d = ::opendir(dir.c_str());
@@ -76,20 +116,23 @@ std::vector<found_file> list_files(const std::string& dir)
     while (const dirent* e = ::readdir(d)) {
         if (++count % kEntriesBetweenSignals == 0)
             pc::act_on_signals();
-        if (is_searchable(fd, *e))
-            files.push_back({shown_name(e->d_name), dir == "." ? e->d_name : dir + "/" + e->d_name});
+        if (!is_ordinary(fd, *e))
+            continue;
+        std::string shown = shown_name(e->d_name);
+        if ((opened_by_caller == nullptr || !opened_by_caller(shown)) && !may_read(fd, *e))
+            continue;
+        files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name});
     }
     ::closedir(d);
-    std::sort(files.begin(), files.end(), [](const found_file& a, const found_file& b) {
-        return bytes_before(a.name, b.name) || (a.name == b.name && bytes_before(a.host, b.host));
-    });
-    return files;
+    return sorted(std::move(files));
 }
 
 }  // namespace
 
 std::string shown_name(std::string_view host)
 {
+    if (shows_as_it_is(host))
+        return std::string(host);
     std::string name;
     for (std::size_t pos = 0; pos < host.size();) {
         const std::string sj = shown_character(sjis::next_utf8(host, pos));
@@ -98,9 +141,9 @@ std::string shown_name(std::string_view host)
     return name;
 }
 
-int findfirst(const char* pattern, find_t* found)
+int findfirst(const char* pattern, find_t* found, OpenedByCaller opened_by_caller)
 {
-    found->files = list_files(directory_of(pattern));
+    found->files = list_files(directory_of(pattern), opened_by_caller);
     found->next = 0;
     return findnext(found);
 }
@@ -132,8 +175,10 @@ opened_file open_found(const std::string& host)
 {
     opened_file file;
     const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        file.refused = errno == EACCES;
         return file;
+    }
     struct stat st;
     // F_SETFL 0 clears O_NONBLOCK, the only status flag the open set.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
@@ -141,7 +186,7 @@ opened_file open_found(const std::string& host)
         errno = ENODEV;
         return file;
     }
-    return {fd, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
+    return {fd, false, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
 }
 
 }  // namespace dos

@@ -3,7 +3,8 @@
 //
 // The files are those a program could open and read: ordinary files (no
 // directories, devices or sockets) that the user may read and that are not
-// hidden (no leading dot).  Each comes with two names: the Shift-JIS name
+// hidden (no leading dot).  A search may leave the test of the right to
+// read to its own open, for the files it opens anyway (see findfirst).  Each comes with two names: the Shift-JIS name
 // that shows it, and the host name that opens it.  A host name that
 // Shift-JIS cannot show unchanged is shown with "〓" in place of each
 // character that has no Shift-JIS form, each byte that is no UTF-8, each
@@ -34,10 +35,15 @@ struct find_t {
     std::size_t next = 0;
 };
 
+// The files whose right to read the caller tests by its own open, by their
+// names as shown: they are listed without that test, which would cost a
+// call into the system for each of them.
+using OpenedByCaller = bool (*)(const std::string& shown);
+
 // Starts a search of the directory of `pattern` ("*.*", "dir\*.*"; the name
 // part always stands for every file).  0 when a file was found, -1 when the
 // directory has none or cannot be read.
-int findfirst(const char* pattern, find_t* found);
+int findfirst(const char* pattern, find_t* found, OpenedByCaller opened_by_caller = nullptr);
 // The next file of the same search: 0, or -1 after the last one.
 int findnext(find_t* found);
 
@@ -58,11 +64,13 @@ file_id id_of(const std::string& host);
 // A file found and opened for reading, with what the open learnt of it.
 struct opened_file {
     int handle = -1;
+    bool refused = false;  // not opened because the user may not read it
     file_id id;
     std::int64_t size = 0;
 };
 // Opens a file found, by its host path: handle -1 when it cannot be opened
-// (also when it is no longer an ordinary file).
+// (also when it is no longer an ordinary file), and refused when that is
+// for want of the right to read it.
 opened_file open_found(const std::string& host);
 
 }  // namespace dos

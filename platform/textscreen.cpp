@@ -29,6 +29,7 @@ void TextScreen::clear()
     for (auto& row : cells_)
         for (auto& cell : row)
             cell = Cell{};
+    top_ = 0;
     cx_ = cy_ = 1;
     pending_x_ = pending_y_ = 0;
 }
@@ -41,17 +42,46 @@ void TextScreen::locate(int x, int y)
 
 void TextScreen::scroll_up()
 {
-    for (int y = 0; y + 1 < kRows; ++y)
-        std::copy(std::begin(cells_[y + 1]), std::end(cells_[y + 1]), std::begin(cells_[y]));
-    for (auto& cell : cells_[kRows - 1])
+    // The top row becomes the blank bottom row: no row is copied.
+    for (auto& cell : cells_[top_])
         cell = Cell{};
+    top_ = (top_ + 1) % kRows;
     pending_x_ = pending_y_ = 0;
 }
 
+// Bytes that pair with nothing are written as whole runs, a row at a time;
+// a lead byte, and the byte after it, go one by one.
 void TextScreen::put(std::string_view bytes)
 {
-    for (unsigned char b : bytes)
-        put_byte(b);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (pending_x_ != 0 || sjis::is_lead_byte(static_cast<std::uint8_t>(bytes[i]))) {
+            put_byte(static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        const std::size_t room = static_cast<std::size_t>(kColumns - cx_ + 1);
+        std::size_t n = 1;
+        while (n < room && i + n < bytes.size() && !sjis::is_lead_byte(static_cast<std::uint8_t>(bytes[i + n])))
+            ++n;
+        put_singles(bytes.substr(i, n));
+        i += n;
+    }
+}
+
+// A run of single bytes within the row, as put_byte would write them one
+// after the other: only the characters at its two ends can be left broken,
+// since each cell of the run that was half of a pair had its partner
+// overwritten before it, or is overwritten after it.
+void TextScreen::put_singles(std::string_view run)
+{
+    const int last = cx_ + static_cast<int>(run.size()) - 1;
+    break_pair_at(cx_, cy_);
+    break_pair_at(last, cy_);
+    Cell* cell = &row(cy_)[cx_ - 1];
+    for (unsigned char b : run)
+        *cell++ = Cell{b, attr_, Half::single};
+    cx_ = last;
+    advance();
 }
 
 // A byte goes into the cell under the cursor.  It pairs with the cell to its
@@ -63,7 +93,7 @@ void TextScreen::put_byte(std::uint8_t b)
     const bool pairs = pending_x_ == cx_ - 1 && pending_y_ == cy_ && sjis::is_trail_byte(b);
     pending_x_ = pending_y_ = 0;
     if (pairs) {
-        cells_[cy_ - 1][cx_ - 2].half = Half::lead;
+        row(cy_)[cx_ - 2].half = Half::lead;
         store(cx_, cy_, b, Half::trail);
     } else if (sjis::is_lead_byte(b)) {
         store(cx_, cy_, b, Half::lone);
@@ -72,6 +102,13 @@ void TextScreen::put_byte(std::uint8_t b)
     } else {
         store(cx_, cy_, b, Half::single);
     }
+    advance();
+}
+
+// After column 80 the output goes on at column 1 of the next row; past the
+// last row the screen scrolls up by one.
+void TextScreen::advance()
+{
     if (++cx_ > kColumns) {
         cx_ = 1;
         if (++cy_ > kRows) {
@@ -85,7 +122,7 @@ void TextScreen::put_byte(std::uint8_t b)
 // a character it lands on the first half of is broken like any other.
 void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 {
-    Cell& cell = cells_[y - 1][x - 1];
+    Cell& cell = row(y)[x - 1];
     // A trail byte pairs with the lead just written to its left, so only a
     // partner to the right can be left broken.  Once the cell is marked as
     // the new trail, a later write over its old partner cannot break the new
@@ -101,17 +138,17 @@ void TextScreen::store(int x, int y, std::uint8_t b, Half h)
 // as a blank, as on a real screen where half a character cannot be drawn.
 void TextScreen::break_pair_at(int x, int y)
 {
-    Cell& cell = cells_[y - 1][x - 1];
+    Cell& cell = row(y)[x - 1];
     if (cell.half == Half::lead && x < kColumns)
-        cells_[y - 1][x].half = Half::lone;
+        row(y)[x].half = Half::lone;
     else if (cell.half == Half::trail && x > 1)
-        cells_[y - 1][x - 2].half = Half::lone;
+        row(y)[x - 2].half = Half::lone;
 }
 
 std::string TextScreen::row_text(int y) const
 {
     std::string s;
-    for (const auto& cell : cells_[y - 1])
+    for (const auto& cell : row(y))
         s += static_cast<char>(cell.byte);
     return s;
 }
@@ -119,7 +156,7 @@ std::string TextScreen::row_text(int y) const
 std::string TextScreen::row_attrs(int y) const
 {
     std::string s;
-    for (const auto& cell : cells_[y - 1])
+    for (const auto& cell : row(y))
         s += cell.attr == Attr::reverse ? 'R' : 'N';
     return s;
 }

@@ -53,7 +53,7 @@ public:
     void show_function_row(bool on) { function_row_shown_ = on; }
     void ring_bell() { ++bells_; }
 
-    const Cell& at(int x, int y) const { return cells_[y - 1][x - 1]; }
+    const Cell& at(int x, int y) const { return row(y)[x - 1]; }
     int cursor_x() const { return cx_; }
     int cursor_y() const { return cy_; }
     bool cursor_shown() const { return cursor_shown_; }
@@ -68,9 +68,19 @@ public:
 
 private:
     void store(int x, int y, std::uint8_t b, Half h);
+    void put_singles(std::string_view run);
+    void advance();
     void break_pair_at(int x, int y);
 
+    // Row y of the screen, counted from 1: the rows are a ring that starts
+    // at top_, so that a scroll, once for each line a walk writes, moves no
+    // cells.
+    using Row = Cell[kColumns];
+    Row& row(int y) { return cells_[(top_ + y - 1) % kRows]; }
+    const Row& row(int y) const { return cells_[(top_ + y - 1) % kRows]; }
+
     Cell cells_[kRows][kColumns];
+    int top_ = 0;
     int cx_ = 1, cy_ = 1;
     int pending_x_ = 0, pending_y_ = 0;  // a lead byte just written, waiting for its trail
     Attr attr_ = Attr::normal;

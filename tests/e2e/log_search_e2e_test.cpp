@@ -28,6 +28,19 @@ choice 1 -> 1
   text ERR
 )";
 
+// From the card screen through the dialog: the keys of the starred choice,
+// the directory "logs", the report's name as offered.
+void search_logs(Tmux& tmux)
+{
+    tmux.wait_for("the card screen", [](const Screen& s) { return s.contains("LAST NO"); });
+    tmux.type("S");
+    tmux.wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
+    tmux.keys({"Enter", "Enter"});
+    tmux.wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
+    tmux.type("logs        ");
+    tmux.keys({"Enter", "Enter"});
+}
+
 class LogSearchE2E : public E2EFixture<::testing::Test> {
 protected:
     void SetUp() override
@@ -44,18 +57,11 @@ protected:
             GTEST_SKIP() << "this file system has no room for a sparse file of 1 TB: " << ec.message();
     }
 
-    // From the card screen through the dialog (keys of the starred choice,
-    // the directory "logs") until the walk shows the big file: its search
-    // has begun.
+    // Through the dialog until the walk shows the big file: its search has
+    // begun.
     void start_the_search()
     {
-        tmux_->wait_for("the card screen", [](const Screen& s) { return s.contains("LAST NO"); });
-        tmux_->type("S");
-        tmux_->wait_for("the key field", [](const Screen& s) { return s.contains("ＬＯＧ") && s.reverse(7, 23); });
-        tmux_->keys({"Enter", "Enter"});
-        tmux_->wait_for("the directory field", [](const Screen& s) { return s.reverse(11, 25); });
-        tmux_->type("logs        ");
-        tmux_->keys({"Enter", "Enter"});
+        search_logs(*tmux_);
         tmux_->wait_for_text("big.log");
     }
 
@@ -111,6 +117,39 @@ TEST_F(LogSearchE2E, AStopGivesTheTerminalBackAndTheSearchGoesOn)
     });
     EXPECT_EQ(tmux_->line_modes(), "icanon echo");
     EXPECT_EQ(read_file(dir_ / "deck.kun"), deck_);
+}
+
+// A search that ends: the card screen comes back with what it did on the
+// message row.
+class LogSearchCountE2E : public E2EFixture<::testing::Test> {
+protected:
+    void SetUp() override
+    {
+        make_directory("log-search-count-e2e");
+        make_deck(kDeck, "deck.kun");
+        fs::create_directory(dir_ / "logs");
+        std::string hit, miss;
+        for (int i = 1; i <= 10; ++i) {
+            hit += (i == 5 ? "ERR " : "") + std::string("line ") + std::to_string(i) + "\r\n";
+            miss += "line " + std::to_string(i) + "\r\n";
+        }
+        std::ofstream(dir_ / "logs" / "a.log") << hit;
+        std::ofstream(dir_ / "logs" / "b.txt") << hit;
+        std::ofstream(dir_ / "logs" / "c.log") << miss;
+        std::ofstream(dir_ / "logs" / "d.com") << hit;
+    }
+};
+
+TEST_F(LogSearchCountE2E, TheCardScreenTellsTheFilesSearchedAndTheBlocksWritten)
+{
+    start_through_wrapper(CARDSEL_BINARY);
+    pass_cardsel_start_up("deck");
+    search_logs(*tmux_);
+    const Screen after = tmux_->wait_for("the card screen after the search", [](const Screen& s) {
+        return s.contains("LAST NO") && s.contains("3 ファイル　2 件");
+    });
+    EXPECT_TRUE(after.contains("a000001.doc")) << after.dump();
+    EXPECT_TRUE(fs::exists(dir_ / "a000001.doc"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // of double-byte characters and the sequences the driver acts on.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "platform/condrv.h"
 #include "platform/textscreen.h"
 
@@ -131,6 +134,36 @@ TEST(TextScreen, AttributesAreTakenPerCell)
     s.set_attr(pc::Attr::normal);
     s.put("c");
     EXPECT_EQ(s.row_attrs(1).substr(0, 4), "RRNN");
+}
+
+// A write of many bytes at once takes a faster road for the bytes that pair
+// with nothing; every cell, half and the cursor must come out as from the
+// same bytes written one by one, over pairs broken at both ends of a run,
+// wraps and scrolls.
+TEST(TextScreen, AWholeWriteLeavesWhatWritesByteByByteLeave)
+{
+    TextScreen whole, by_byte;
+    std::mt19937_64 next(7);
+    // Plain bytes, lead bytes, bytes that are trail bytes too, and others.
+    const unsigned char pool[] = {'a', 'Z', ' ', 0x40, 0x7E, 0x81, 0x82, 0x9F, 0xE0, 0xFC, 0xA0, 0x80, 0x09};
+    for (int write = 0; write < 2000; ++write) {
+        if (next() % 4 == 0) {
+            const int x = static_cast<int>(next() % 80) + 1, y = static_cast<int>(next() % 25) + 1;
+            whole.locate(x, y);
+            by_byte.locate(x, y);
+        }
+        std::string bytes(next() % 120, ' ');
+        for (char& c : bytes)
+            c = static_cast<char>(pool[next() % sizeof pool]);
+        whole.put(bytes);
+        for (unsigned char b : bytes)
+            by_byte.put_byte(b);
+        ASSERT_EQ(whole.cursor_x(), by_byte.cursor_x()) << write;
+        ASSERT_EQ(whole.cursor_y(), by_byte.cursor_y()) << write;
+        for (int y = 1; y <= 25; ++y)
+            for (int x = 1; x <= 80; ++x)
+                ASSERT_EQ(whole.at(x, y), by_byte.at(x, y)) << "write " << write << " at " << x << "," << y;
+    }
 }
 
 TEST(ConsoleDriver, ActsOnItsSequences)

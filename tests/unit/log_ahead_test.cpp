@@ -75,7 +75,7 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     for (std::size_t f = 0; f < texts.size(); ++f) {
         SCOPED_TRACE(f);
         std::vector<log_ahead::Hit> got;
-        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }), nullptr);
+        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }).error, nullptr);
         const std::vector<log_ahead::Hit> expected = hits_of(texts[f], name(f));
         EXPECT_FALSE(expected.empty());
         EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
@@ -162,7 +162,7 @@ void limit_processes()
     searches.add(file, "f.log");
     for (int n = 0; n < 2; ++n) {
         std::vector<log_ahead::Hit> got;
-        const char* error = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        const char* error = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); }).error;
         if (error != nullptr || !same(got, expected))
             std::_Exit(1);
     }

@@ -1,6 +1,9 @@
 // The log search from the dialog to the stored card: the walk's order and
 // kinds, the names it gives, the report name and the choice update.
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,6 +11,9 @@
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
 #include "cardsel/INP_KEY2.h"
+#include "cardsel/MODES.h"
+#include "cardsel/MSGOUT.h"
+#include "cardsel/SCREEN.h"
 #include "cardsel/SHOW.h"
 #include "cardsel/title_match.h"
 #include "cardsel/TSFIND.h"
@@ -15,6 +21,7 @@
 #include "console/CGETCH.h"
 #include "platform/dos.h"
 #include "log_reference.h"
+#include "read_only.h"
 #include "support.h"
 
 namespace {
@@ -28,6 +35,27 @@ std::string hit_log(const std::string& key)
 }
 
 std::string header(const std::string& name) { return log_block_header(name); }
+
+// For its life this thread, and the search threads it starts, may not pass
+// over a file's permissions: root, too, then meets a file of mode 0 as any
+// other user does.  What it took away stays permitted and comes back.
+class PermissionsBind {
+public:
+    PermissionsBind()
+    {
+        ::syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct bound[2] = {saved_[0], saved_[1]};
+        bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &header_, bound);
+    }
+    ~PermissionsBind() { ::syscall(SYS_capset, &header_, saved_); }
+    PermissionsBind(const PermissionsBind&) = delete;
+    PermissionsBind& operator=(const PermissionsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
 
 class LogSearch : public MachineTest {
 protected:
@@ -57,8 +85,15 @@ protected:
         std::snprintf(log_key_1, 43, "%s", k1);
         std::snprintf(log_key_2, 43, "%s", k2);
         std::snprintf(otfile_name, sizeof otfile_name, "%s\\report.doc", start_.c_str());
-        tsfind();
+        counts_ = WalkCounts{-1, -1};
+        tsfind(&counts_);
         return file_bytes("report.doc");
+    }
+
+    void expect_counts(long files, long blocks) const
+    {
+        EXPECT_EQ(counts_.files, files);
+        EXPECT_EQ(counts_.blocks, blocks);
     }
 
     std::vector<std::string> listed() const
@@ -74,6 +109,7 @@ protected:
     }
 
     std::string start_;
+    WalkCounts counts_;
 };
 
 TEST_F(LogSearch, TheWalkListsEveryFileInNameOrderAndSearchesTheTextKinds)
@@ -87,7 +123,27 @@ TEST_F(LogSearch, TheWalkListsEveryFileInNameOrderAndSearchesTheTextKinds)
                                                    d + "prog.com", d + "x.c", "ERR line 5", d + "y.H", "ERR line 5"}));
     EXPECT_EQ(report, header(d + "A.TXT") + hit_log("ERR") + "\r\n" + header(d + "b.log") + hit_log("ERR") + "\r\n" +
                           header(d + "x.c") + hit_log("ERR") + "\r\n" + header(d + "y.H") + hit_log("ERR"));
+    expect_counts(4, 4);
     EXPECT_EQ(dos::current_directory(), start_);
+    walk(dir.c_str(), "NOWHERE");
+    expect_counts(4, 0);
+}
+
+// A file that the user may not read is left out of the walk: not shown,
+// not searched, not counted, whether it is of a kind searched or not.
+TEST_F(LogSearch, FilesTheUserMayNotReadAreLeftOut)
+{
+    std::filesystem::create_directory("locked");
+    for (const char* name : {"a.log", "b.log", "c.com", "d.txt"})
+        write_file(std::string("locked/") + name, hit_log("ERR"));
+    ::chmod("locked/b.log", 0);
+    ::chmod("locked/c.com", 0);
+    const std::string d = start_ + "\\locked\\";
+    const PermissionsBind bind;
+    const std::string report = walk((start_ + "\\locked").c_str(), "ERR");
+    EXPECT_EQ(listed(), (std::vector<std::string>{d + "a.log", "ERR line 5", d + "d.txt", "ERR line 5"}));
+    EXPECT_EQ(report, header(d + "a.log") + hit_log("ERR") + "\r\n" + header(d + "d.txt") + hit_log("ERR"));
+    expect_counts(2, 2);
 }
 
 // A name that Shift-JIS cannot show is still listed and searched: shown,
@@ -161,6 +217,7 @@ TEST_F(LogSearch, TheReportItselfIsNotSearched)
     write_file("z.log", hit_log("ERR"));
     const std::string report = walk(start_.c_str(), "ERR");
     EXPECT_EQ(report, hit_log("ERR") + "\r\n" + header(start_ + "\\z.log") + hit_log("ERR"));
+    expect_counts(1, 1);
 }
 
 TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
@@ -205,6 +262,29 @@ TEST(LogKeys, AKeyEndsAtItsFirstWord)
         EXPECT_EQ(cut_at_first_word(text, nullptr), c.has_word) << c.typed;
         EXPECT_STREQ(text, c.key) << c.typed;
     }
+}
+
+// The message row after a search: the counts, or that nothing was found;
+// counts too long for both to fit leave the files out.
+TEST(SearchMessage, TheRowTellsTheFilesAndTheBlocksOrThatNothingWasFound)
+{
+    const struct {
+        long files, blocks;
+        int code;
+        const char* text;
+    } cases[] = {
+        {12, 3, MSG_SEARCHED, "12 ファイル　3 件"},
+        {100000, 1, MSG_SEARCHED, "100000 ファイル　1 件"},
+        {5, 0, MSG_NOTHING_FOUND, "該当はありません。"},
+        {0, 0, MSG_NOTHING_FOUND, "該当はありません。"},
+        {999999999, 12345678901, MSG_SEARCHED, "12345678901 件"},
+    };
+    for (const auto& c : cases) {
+        tell_search_result(c.files, c.blocks);
+        EXPECT_EQ(MSG_CODE, c.code) << c.files << " " << c.blocks;
+        EXPECT_EQ(std::string(message_text(MSG_CODE)), c.text + std::string(32 - std::strlen(c.text), ' '));
+    }
+    MSG_CODE = MSG_NONE;
 }
 
 // The dialog on card 12 of a small deck: each case says what the choice held
@@ -274,6 +354,7 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         std::remove(c.report);
         press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
         EXPECT_EQ(input_key2(), 2);
+        const std::string message = message_text(MSG_CODE);
 
         c_data after = stored(c.number);
         char* const a1[] = {after.TEXT_CARD11, after.TEXT_CARD21, after.TEXT_CARD31, after.TEXT_CARD41, after.TEXT_CARD51};
@@ -288,7 +369,46 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         // only the empty key 1 searches for the placeholder.
         const bool searched_err = std::strlen(c.want_line1) > 0 || std::strcmp(c.want_line2, "ERR") == 0;
         EXPECT_EQ(std::filesystem::exists(c.report), searched_err);
+        // The four files of the text kinds in logs/, each with one hit.
+        EXPECT_EQ(message, searched_err ? "4 ファイル　4 件                " : "該当はありません。              ");
     }
+}
+
+// On a card file that may not be written the choice cannot take its report:
+// the refusal is the message, which the counts must not hide.
+TEST_F(LogDialog, OnAReadOnlyCardFileTheRefusalIsTheMessage)
+{
+    std::filesystem::create_directory("ro");
+    c_data card = blank_record(1);
+    SET(card, TEXT_CARD11, "ERR");
+    const std::string deck = deck_bytes({card});
+    write_file("ro/deck.kun", deck);
+    const ReadOnlyCardFile read_only("ro", "ro/deck.kun");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    use_card_file("ro/deck.kun");
+    init_max();
+    std::strcpy(aaa, "0000001");
+    read_card_data();
+    NO_5 = 1;
+    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    EXPECT_EQ(input_key2(), 2);
+    EXPECT_EQ(MSG_CODE, MSG_STORE_READ_ONLY);
+    EXPECT_TRUE(std::filesystem::exists("a000001.doc"));
+    EXPECT_EQ(file_bytes("ro/deck.kun"), deck);
+}
+
+// A message meant for the screen before (a neighbour of the list that is
+// not registered) is not the dialog's.
+TEST_F(LogDialog, TheDialogOpensWithAnEmptyMessageRow)
+{
+    load(blank_record(12));
+    NO_5 = 1;
+    MSG_CODE = MSG_NOT_REGISTERED;
+    disp_screen(MODE_LOG_SEARCH);
+    press({KEY_F6});
+    input_key2();
+    EXPECT_EQ(screen_row(21), std::string(80, ' '));
 }
 
 TEST_F(LogDialog, F6InAnyFieldLeavesTheCardAlone)
