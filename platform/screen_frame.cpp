@@ -39,10 +39,11 @@ void pair_cells(std::uint16_t code, Attr attr, host::Cell* cells)
 void draw_frame(TextScreen& screen, host::Frame& frame)
 {
     for (int y = 1; y <= kRows; ++y) {
+        const Cell* row = screen.row_cells(y);
         for (int x = 1; x <= kColumns;) {
-            const Cell& c = screen.at(x, y);
-            if (c.half == Half::lead && x < kColumns && screen.at(x + 1, y).half == Half::trail) {
-                const auto code = static_cast<std::uint16_t>(c.byte << 8 | screen.at(x + 1, y).byte);
+            const Cell& c = row[x - 1];
+            if (c.half == Half::lead && x < kColumns && row[x].half == Half::trail) {
+                const auto code = static_cast<std::uint16_t>(c.byte << 8 | row[x].byte);
                 pair_cells(code, c.attr, &frame.at(x, y));
                 x += 2;
             } else {

@@ -54,6 +54,8 @@ public:
     void ring_bell() { ++bells_; }
 
     const Cell& at(int x, int y) const { return row(y)[x - 1]; }
+    // The 80 cells of row y, left to right, for readers of whole rows.
+    const Cell* row_cells(int y) const { return row(y); }
     int cursor_x() const { return cx_; }
     int cursor_y() const { return cy_; }
     bool cursor_shown() const { return cursor_shown_; }
