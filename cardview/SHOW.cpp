@@ -14,19 +14,25 @@
 
 namespace {
 
-// Paint mode i paints field i: the table is in the order of the fields, and
-// a line moved in it must move in the field order too.
-static_assert(card_cells[F_CARD_NO].offset == offsetof(c_data, CARD_NO));
-static_assert(card_cells[F_TITLE].offset == offsetof(c_data, TITLE));
-static_assert(card_cells[F_MOD_YMD].offset == offsetof(c_data, MOD_YMD));
-static_assert(card_cells[F_TEXT11].offset == offsetof(c_data, TEXT_CARD11));
-static_assert(card_cells[F_TEXT32].offset == offsetof(c_data, TEXT_CARD32));
-static_assert(card_cells[F_TEXT52].offset == offsetof(c_data, TEXT_CARD52));
-static_assert(card_cells[F_DOC1].offset == offsetof(c_data, DOC_NAME01));
-static_assert(card_cells[F_EXE3].offset == offsetof(c_data, EXE_NAME03));
-static_assert(card_cells[F_EXE5].offset == offsetof(c_data, EXE_NAME05));
-static_assert(card_cells[F_NEXT1].offset == offsetof(c_data, NEXT_CARD1));
-static_assert(card_cells[F_NEXT5].offset == offsetof(c_data, NEXT_CARD5));
+// Paint mode i paints field i: every row of the table stands for the field
+// of its own index, so that a line moved in it must move in the field order
+// too.
+constexpr bool cells_in_field_order()
+{
+    const auto at = [](int field, std::size_t offset) { return card_cells[field].offset == offset; };
+    if (!at(F_CARD_NO, offsetof(c_data, CARD_NO)) || !at(F_TITLE, offsetof(c_data, TITLE)) ||
+        !at(F_MOD_YMD, offsetof(c_data, MOD_YMD)))
+        return false;
+    for (int k = 1; k <= 5; ++k) {
+        const int choice = 2 * (k - 1);
+        if (!at(F_TEXT11 + choice, text_line_field(k, 1).offset) ||
+            !at(F_TEXT12 + choice, text_line_field(k, 2).offset) || !at(F_DOC1 + choice, doc_name_field(k).offset) ||
+            !at(F_EXE1 + choice, exe_name_field(k).offset) || !at(F_NEXT1 + k - 1, next_card_field(k).offset))
+            return false;
+    }
+    return true;
+}
+static_assert(cells_in_field_order(), "paint mode i must paint field i");
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)
