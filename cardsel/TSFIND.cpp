@@ -213,7 +213,7 @@ log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::f
 // it, is made only for the file at hand.
 using WalkFile = dos::found_file;
 
-bool searched_kind(const std::string& name);
+bool searched_kind(const std::string& name) { return is_log_kind(name.c_str()); }
 
 // The search directory's files, in the walk's order.  The files that the
 // walk searches are tested for the right to read by the search's own open.
@@ -225,10 +225,6 @@ std::vector<WalkFile> walk_files()
     return std::move(buf.files);
 }
 
-}  // namespace
-
-namespace {
-bool searched_kind(const std::string& name) { return is_log_kind(name.c_str()); }
 }  // namespace
 
 bool is_log_kind(const char* name)
