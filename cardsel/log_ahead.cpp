@@ -366,11 +366,11 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
     // Only the walk changes the queue of searches, so it may read it
     // without the lock; the threads only read it too.
     Job* job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
-    if (state_->threads.empty())
-        state_->next = static_cast<std::size_t>(n - state_->first) + 1;
-    if (state_->threads.empty())
-        state_->run_here(*job, on_hit, on_listed);
     bool told = state_->threads.empty();  // on_listed has had its turn
+    if (told) {
+        state_->next = static_cast<std::size_t>(n - state_->first) + 1;
+        state_->run_here(*job, on_hit, on_listed);
+    }
     std::vector<Hit> batch;
     unsigned seen = 0;
     for (;;) {
