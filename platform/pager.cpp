@@ -49,22 +49,33 @@ std::string shown_line(std::string_view sjis_line)
     return host::line_for_terminal(sjis::to_utf8(safe));
 }
 
+// One character of a line that starts at column `col`: its bytes and the
+// column after it.  Double-byte characters are two columns wide, tabs reach
+// the next multiple of eight.
+struct Step {
+    std::size_t bytes;
+    long next;
+};
+
+Step step_at(std::string_view sjis_line, std::size_t i, long col)
+{
+    const unsigned char b = sjis_line[i];
+    const bool wide = sjis::is_lead_byte(b) && i + 1 < sjis_line.size();
+    return {wide ? 2u : 1u, b == '\t' ? (col / 8 + 1) * 8 : col + (wide ? 2 : 1)};
+}
+
 // How many bytes from the start of a line fill at most `rows` terminal rows,
-// cut between two characters.  Double-byte characters are two columns wide,
-// tabs reach the next multiple of eight.  A whole line that fits gives its
-// length.
+// cut between two characters.  A whole line that fits gives its length.
 std::size_t bytes_in_rows(std::string_view sjis_line, long rows, int columns)
 {
     const long room = rows * columns;
     long col = 0;
     for (std::size_t i = 0; i < sjis_line.size();) {
-        const unsigned char b = sjis_line[i];
-        const bool wide = sjis::is_lead_byte(b) && i + 1 < sjis_line.size();
-        const long next = b == '\t' ? (col / 8 + 1) * 8 : col + (wide ? 2 : 1);
-        if (next > room)
+        const Step s = step_at(sjis_line, i, col);
+        if (s.next > room)
             return i;
-        col = next;
-        i += wide ? 2 : 1;
+        col = s.next;
+        i += s.bytes;
     }
     return sjis_line.size();
 }
@@ -73,16 +84,10 @@ std::size_t bytes_in_rows(std::string_view sjis_line, long rows, int columns)
 int rows_of(std::string_view sjis_line, int columns)
 {
     long col = 0;
-    for (std::size_t i = 0; i < sjis_line.size(); ++i) {
-        const unsigned char b = sjis_line[i];
-        if (b == '\t') {
-            col = (col / 8 + 1) * 8;
-        } else if (sjis::is_lead_byte(b) && i + 1 < sjis_line.size()) {
-            col += 2;
-            ++i;
-        } else {
-            col += 1;
-        }
+    for (std::size_t i = 0; i < sjis_line.size();) {
+        const Step s = step_at(sjis_line, i, col);
+        col = s.next;
+        i += s.bytes;
     }
     return col == 0 ? 1 : static_cast<int>((col + columns - 1) / columns);
 }
