@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "platform/sjis.h"
 
 namespace pc {
@@ -104,9 +105,7 @@ bool read_regular(const std::string& path, std::string* text)
     text->clear();
     char buf[65536];
     while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const int n = dos::read(fd, buf, sizeof buf);
         if (n <= 0) {
             ok = n == 0;
             break;
@@ -117,25 +116,14 @@ bool read_regular(const std::string& path, std::string* text)
     return ok;
 }
 
-// 0, or the errno of the first failure.
-int write_all(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// Writes, syncs and closes; 0 or the errno of the first failure.
+// Writes, syncs and closes; 0 or the errno of the first failure.  A text
+// beyond what one write of the path layer takes is refused as too large.
 int write_and_close(int fd, std::string_view data)
 {
-    int error = write_all(fd, data);
-    if (error == 0 && ::fsync(fd) != 0)
+    int error = 0;
+    if (data.size() > INT_MAX)
+        error = EFBIG;
+    else if (dos::write(fd, data.data(), static_cast<unsigned>(data.size())) < 0 || dos::commit(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
