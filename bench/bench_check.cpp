@@ -47,23 +47,6 @@ deck::Record card(long n)
     return r;
 }
 
-void write_deck()
-{
-    std::FILE* f = std::fopen(kDeckFile, "wb");
-    if (f == nullptr)
-        fail(std::string("cannot create ") + kDeckFile);
-    std::vector<deck::Record> chunk;
-    for (long n = 1; n <= kCards; ++n) {
-        chunk.push_back(card(n));
-        if (chunk.size() == 4096 || n == kCards) {
-            std::fwrite(chunk.data(), sizeof(deck::Record), chunk.size(), f);
-            chunk.clear();
-        }
-    }
-    if (std::fclose(f) != 0)
-        fail(std::string("cannot write ") + kDeckFile);
-}
-
 void BM_CheckAgainstCat(benchmark::State& state)
 {
     bench::time_against_cat(state, kDeckFile, "check_per_cat", kCards * CARD_SIZE, [] {
@@ -90,7 +73,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const std::filesystem::path dir = bench::enter_temp_dir("bench_check");
 
-    write_deck();
+    bench::write_records("bench_check", kDeckFile, kCards, card);
     bench::cat_seconds(kDeckFile);  // into the page cache
 
     benchmark::RunSpecifiedBenchmarks();

@@ -35,23 +35,6 @@ c_data record(long n)
     return c;
 }
 
-void write_deck()
-{
-    std::FILE* f = std::fopen(kBigFile, "wb");
-    if (f == nullptr)
-        fail("cannot create the card file");
-    std::vector<c_data> chunk;
-    for (long n = 1; n <= kCards; ++n) {
-        chunk.push_back(record(n));
-        if (chunk.size() == 4096 || n == kCards) {
-            std::fwrite(chunk.data(), sizeof(c_data), chunk.size(), f);
-            chunk.clear();
-        }
-    }
-    if (std::fclose(f) != 0)
-        fail("cannot write the card file");
-}
-
 char keys[3][43];
 
 void start_search()
@@ -87,7 +70,7 @@ int main(int argc, char** argv)
     find_key_2 = keys[1];
     find_key_3 = keys[2];
 
-    write_deck();
+    bench::write_records("bench_find", kBigFile, kCards, record);
     bench::cat_seconds(kBigFile);  // into the page cache
 
     benchmark::RunSpecifiedBenchmarks();

@@ -15,28 +15,22 @@
 // Before timing, the reports of both searches are checked byte for byte
 // against the line-by-line reading of the matcher; a difference aborts.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "cardsel/INIT.h"
 #include "cardsel/TSFIND.h"
 #include "platform/dirsearch.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "unit/log_reference.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,18 +43,9 @@ const char kPlaceholder[] = "$$$$$$$";
 
 std::string data_dir, report_path;
 
-double now_seconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::now_seconds;
 
-[[noreturn]] void fail(const std::string& why)
-{
-    std::fprintf(stderr, "bench_log_search: %s\n", why.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& why) { bench::fail("bench_log_search", why); }
 
 // Log lines of 60 to 140 bytes; every hundredth holds the frequent key, one
 // in about 200,000 one of the rare keys.  `files` files of `bytes` each in
@@ -163,32 +148,10 @@ double grep_seconds(std::vector<std::string> args, const char* out)
 {
     if (args.empty() || args[0][0] == '-')
         args.insert(args.begin(), "grep");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!std::filesystem::is_directory(args.back()))
         for (const std::string& name : log_files(data_dir))
             args.push_back(data_dir + "/" + name);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-    std::vector<char*> env;
-    for (std::string& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    const double begin = now_seconds();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
-        fail(std::string("cannot start ") + argv[0]);
-    int status;
-    waitpid(pid, &status, 0);
-    const double end = now_seconds();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        fail(std::string(argv[0]) + " failed");
-    return end - begin;
+    return bench::process_seconds(std::move(args), out, {"LC_ALL=C", "PATH=/usr/bin:/bin"});
 }
 
 void report_ratio(benchmark::State& state, double ours, double grep, const char* name, std::int64_t bytes)
@@ -268,14 +231,10 @@ BENCHMARK(BM_SmallFilesOneCoreAgainstGrep)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/bench_log_search.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
-        fail("cannot make a temporary directory");
-    const std::string top = tmpl;
+    const std::string top = bench::enter_temp_dir("bench_log_search");
     data_dir = top + "/logs";
     report_path = top + "/report.doc";
     std::filesystem::create_directory(data_dir);
-    std::filesystem::current_path(top);
     pc::kb_set_idle([] { fail("the search waited for a key"); });
 
     init_first();

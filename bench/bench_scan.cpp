@@ -42,22 +42,7 @@ c_data record(long n)
 template <typename Number>
 void write_deck(const char* name, long count, std::size_t tail, Number number)
 {
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr)
-        fail(std::string("cannot create ") + name);
-    std::vector<c_data> chunk;
-    for (long i = 0; i <= count; ++i) {
-        if (i < count)
-            chunk.push_back(record(number(i)));
-        if (chunk.size() == 4096 || i == count) {
-            std::fwrite(chunk.data(), sizeof(c_data), chunk.size(), f);
-            chunk.clear();
-        }
-    }
-    const c_data last = record(number(count));
-    std::fwrite(&last, 1, tail, f);
-    if (std::fclose(f) != 0)
-        fail(std::string("cannot write ") + name);
+    bench::write_records("bench_scan", name, count, [&](long n) { return record(number(n - 1)); }, tail);
 }
 
 void start_scan(const char* name)

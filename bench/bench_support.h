@@ -1,5 +1,6 @@
-// What the benchmarks share: a monotonic clock and the time `cat` takes to
-// read a file, the baseline they are measured against.
+// What the benchmarks share: a monotonic clock, the time `cat` takes to
+// read a file, the baseline they are measured against, and the writing of
+// their card files.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -103,6 +104,32 @@ void time_against_cat(benchmark::State& state, const char* file, const char* rat
     state.counters["cat_ms"] = cat_total / n * 1e3;
     state.counters[ratio] = run_total / cat_total;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+
+// Writes make(1) to make(count) one after another into a new file `name`,
+// thousands of records to a write, then the first `tail` bytes of
+// make(count + 1): a file cut short in its last record.
+template <typename Make>
+void write_records(const char* program, const char* name, long count, Make make, std::size_t tail = 0)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr)
+        fail(program, std::string("cannot create ") + name);
+    using Record = decltype(make(1L));
+    std::vector<Record> chunk;
+    for (long n = 1; n <= count; ++n) {
+        chunk.push_back(make(n));
+        if (chunk.size() == 4096 || n == count) {
+            std::fwrite(chunk.data(), sizeof(Record), chunk.size(), f);
+            chunk.clear();
+        }
+    }
+    if (tail > 0) {
+        const Record last = make(count + 1);
+        std::fwrite(&last, 1, tail, f);
+    }
+    if (std::fclose(f) != 0)
+        fail(program, std::string("cannot write ") + name);
 }
 
 // A fresh temporary directory, made the current one: the card file name

@@ -24,6 +24,8 @@ bool write_fully(int fd, const std::string& bytes)
     return true;
 }
 
+std::string cannot_write(const std::string& path) { return "cannot write " + path + ": " + std::strerror(errno); }
+
 }  // namespace
 
 std::optional<std::string> read_and_close(int fd, const std::string& path, std::string& error)
@@ -57,22 +59,32 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
     return read_and_close(fd, path, error);
 }
 
-std::string write_atomically(const std::string& path, const std::string& bytes)
+std::string replace_through_temp(const std::string& path,
+                                 const std::function<std::string(int fd, const std::string& temp)>& fill)
 {
     std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // not open in a program `fill` starts
     if (fd < 0)
         return "cannot create a file beside " + path + ": " + std::strerror(errno);
+    // mkostemp makes the file for its owner alone; the file in place gets the
+    // mode any new file would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const bool ok = write_fully(fd, bytes) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = ok ? errno : saved;
+    std::string error = ::fchmod(fd, 0666 & ~mask) == 0 ? fill(fd, temp) : cannot_write(path);
+    if (::close(fd) != 0 && error.empty())
+        error = cannot_write(path);
+    if (error.empty() && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = cannot_write(path);
+    if (!error.empty())
         ::unlink(temp.c_str());
-        return "cannot write " + path + ": " + std::strerror(err);
-    }
-    return {};
+    return error;
+}
+
+std::string write_atomically(const std::string& path, const std::string& bytes)
+{
+    return replace_through_temp(path, [&](int fd, const std::string&) {
+        return write_fully(fd, bytes) && ::fsync(fd) == 0 ? std::string() : cannot_write(path);
+    });
 }
 
 }  // namespace deck

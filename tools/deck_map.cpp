@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tools/deck.h"
+#include "tools/deck_files.h"
 
 extern char** environ;
 
@@ -147,20 +148,7 @@ std::string run_dot(const std::string& dot_graph, const std::string& out_path)
 
 std::string render_svg(const std::string& dot_graph, const std::string& svg_path)
 {
-    std::string temp = svg_path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return "cannot create a file beside " + svg_path + ": " + std::strerror(errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool mode_set = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    std::string error = mode_set ? run_dot(dot_graph, temp) : std::string(std::strerror(errno));
-    if (error.empty() && ::rename(temp.c_str(), svg_path.c_str()) != 0)
-        error = "cannot write " + svg_path + ": " + std::strerror(errno);
-    if (!error.empty())
-        ::unlink(temp.c_str());
-    return error;
+    return replace_through_temp(svg_path, [&](int, const std::string& temp) { return run_dot(dot_graph, temp); });
 }
 
 }  // namespace deck

@@ -27,13 +27,17 @@ const std::string kPair =
     "card 1\ntitle start\nchoice 1 -> 2\n  text on\n"
     "card 2\ntitle second\nchoice 1 -> 1\n  text back\n";
 
-std::vector<std::string> lines_of(const std::string& file, const std::string& documents)
+std::vector<std::string> lines_of(const deck::CardFile& deck, const std::string& documents)
 {
     std::vector<std::string> lines;
-    const auto deck = deck::CardFile::from_bytes(file);
-    for (const deck::Finding& f : deck::check(*deck, documents))
+    for (const deck::Finding& f : deck::check(deck, documents))
         lines.push_back(deck::finding_line(f));
     return lines;
+}
+
+std::vector<std::string> lines_of(const std::string& file, const std::string& documents)
+{
+    return lines_of(*deck::CardFile::from_bytes(file), documents);
 }
 
 struct Case {
@@ -215,10 +219,6 @@ TEST(CheckCommand, ExitStatusSummaryAndJson)
               R"({"card":4,"kind":"tail","detail":"the file ends 5 bytes into this record, short of its 660"})" "\n");
 }
 
-}  // namespace
-
-namespace {
-
 // A deck large enough to be read in stretches on several threads and in
 // many reads: each card leads on to the next two, so that a stretch read
 // wrongly or left out would show as cards that nothing reaches.  The file
@@ -248,9 +248,7 @@ TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
     std::string error;
     const auto on_disk = deck::CardFile::open(dir / "large.kun", error);
     ASSERT_TRUE(on_disk) << error;
-    std::vector<std::string> lines;
-    for (const deck::Finding& f : deck::check(*on_disk, dir.path().string()))
-        lines.push_back(deck::finding_line(f));
+    const std::vector<std::string> lines = lines_of(*on_disk, dir.path().string());
 
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "card 0033333: encoding: TITLE is not Shift-JIS from byte 0 (\\xFF)",
