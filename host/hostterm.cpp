@@ -97,6 +97,7 @@ struct State {
     std::unique_ptr<KeyDecoder> decoder;
     std::string pending;  // bytes read that make no complete key yet
     std::string key_prompt;  // shown at the next key wait while lent
+    bool key_prompt_shown = false;  // on the lent terminal's last row now
     Clock::time_point last_byte;
     Frame frame;
     std::string bytes;  // the update of the frame, written in one go
@@ -329,6 +330,17 @@ bool deliver_next()
     return false;
 }
 
+// The last row of the lent terminal with `text` on it, the cursor going
+// back to where the launched program's output left it, where the terminal
+// can do that.
+void write_last_row(const std::string& text)
+{
+    const State& s = state();
+    const TermStrings& t = s.caps.strings;
+    const bool back = !s.caps.sc.empty() && !s.caps.rc.empty();
+    write_all((back ? s.caps.sc : "") + t.cup(terminal_size().rows - 1, 0) + text + t.el + (back ? s.caps.rc : ""));
+}
+
 // The prompt of a key wait on the lent terminal, once, on its last row: the
 // launched program's output stays above it.
 void show_key_prompt()
@@ -337,8 +349,20 @@ void show_key_prompt()
     if (!s.suspended || s.key_prompt.empty())
         return;
     const TermStrings& t = s.caps.strings;
-    write_all(t.cup(terminal_size().rows - 1, 0) + t.rev + s.key_prompt + t.sgr0 + t.el);
+    write_last_row(t.rev + s.key_prompt + t.sgr0);
     s.key_prompt.clear();
+    s.key_prompt_shown = true;
+}
+
+// The prompt belongs to the key wait: once its key is read, the normal
+// screen, which the shell shows again at the end, keeps the launched
+// program's output without it.
+void take_key_prompt_away()
+{
+    State& s = state();
+    if (s.key_prompt_shown)
+        write_last_row("");
+    s.key_prompt_shown = false;
 }
 
 std::string locale_problem()
@@ -487,6 +511,7 @@ void resume()
     // Ctrl+C and Ctrl+\ typed while the launched program ran were meant for
     // it, not for us.
     forget_interrupts();
+    take_key_prompt_away();
     s.suspended = false;
     s.keys_while_lent = false;
     s.key_prompt.clear();
@@ -508,6 +533,7 @@ void lend(const std::string& utf8_text)
         ::tcsetattr(STDIN_FILENO, TCSADRAIN, &s.saved);
     s.keys_while_lent = false;
     s.key_prompt.clear();
+    s.key_prompt_shown = false;  // the clear takes it away
     write_all(s.caps.strings.clear + utf8_text);
 }
 

@@ -96,6 +96,8 @@ Capabilities read_capabilities()
     c.rmcup = known ? capability("rmcup") : "\x1b[?1049l";
     c.smkx = known ? capability("smkx") : "\x1b[?1h\x1b=";
     c.rmkx = known ? capability("rmkx") : "\x1b[?1l\x1b>";
+    c.sc = known ? capability("sc") : "\x1b" "7";
+    c.rc = known ? capability("rc") : "\x1b" "8";
     return c;
 }
 

@@ -15,6 +15,7 @@ struct Capabilities {
     TermStrings strings;
     std::string smcup, rmcup;  // enter and leave the alternate screen
     std::string smkx, rmkx;    // keypad keys send their own sequences, and stop
+    std::string sc, rc;        // save the cursor's place, and go back to it
 };
 
 // Looks the terminal up in terminfo; the functions below read what it found.

@@ -210,6 +210,25 @@ TEST_F(LaunchE2E, F5RunsTheCommandAndTheStartUpDirectoryIsCurrentAgain)
     wait_for_card("Second card");
 }
 
+// The key wait's prompt belongs to the wait: once the key is read it is
+// gone, and the shell's screen after the end of the program keeps the
+// command's output without it.
+TEST_F(LaunchE2E, TheKeyPromptGoesWithTheKeyThatEndsTheWait)
+{
+    to_card_one_under_a_shell();
+    tmux_->keys({"F5"});
+    wait_for_key_prompt();
+    tmux_->keys({"Space"});
+    wait_for_card();
+    tmux_->keys({"F6"});
+    tmux_->wait_for("the end banner", [](const Screen& s) { return s.contains("ＱＵＩＬＶＡＲ") && !s.contains("LAST NO"); });
+    tmux_->keys({"Space"});
+    const Screen after = tmux_->wait_for("the shell", [](const Screen& s) {
+        return !s.contains("ＱＵＩＬＶＡＲ") && s.row(s.find_row("COMMAND-OUTPUT-42") + 1).find("$") != std::string::npos;
+    });
+    EXPECT_FALSE(after.contains(kKeyPrompt)) << after.dump();
+}
+
 // Ctrl+C ends the launched program, not cardsel, and the modes the program
 // left behind do not stay.
 TEST_F(LaunchE2E, AnInterruptedCommandGivesTheTerminalBack)
