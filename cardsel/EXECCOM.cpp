@@ -90,6 +90,7 @@ int type_doc()
     line_break();
     return_home();
     getch();
+    pc::take_terminal_back();
     return MODE_STANDARD;
 }
 
@@ -102,6 +103,7 @@ int exec_command()
     line_break();
     return_home();
     getch();
+    pc::take_terminal_back();
     return MODE_STANDARD;
 }
 
@@ -113,6 +115,7 @@ int dos_mode()
     set_screen_mode(1);
     const std::string comline = std::string("CD ") + ot_path;
     pc::run_command(comline.c_str());
+    pc::take_terminal_back();
     return MODE_STANDARD;
 }
 
@@ -127,5 +130,6 @@ int edit_doc()
     pc::run_command(editer_name);
     line_break();
     return_home();
+    pc::take_terminal_back();
     return MODE_STANDARD;
 }

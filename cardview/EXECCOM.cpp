@@ -41,6 +41,7 @@ int launch(const char* line)
     iw_printf("\n");
     set_screen_mode(1);
     getch();
+    pc::take_terminal_back();
     return MODE_STANDARD;
 }
 

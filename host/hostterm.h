@@ -4,10 +4,12 @@
 // It owns the terminal for the whole run: raw mode, the alternate screen, the
 // probe of how ambiguous-width characters are drawn, resizes, and giving the
 // terminal back on every way out.  What it shows and where the keys go are
-// not its business: whoever opens it says so through the hooks.
+// not its business: whoever opens it says so through the hooks.  Lending it
+// to a launched program and taking it back is host/handover.h.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,31 +51,25 @@ void handle_signals();
 // terminal is not known.
 std::string line_for_terminal(std::string_view utf8_line);
 
+// The terminal's size as it tells it; nothing when it does not.
+struct WindowSize {
+    int rows = 0, cols = 0;
+};
+std::optional<WindowSize> window_size();
+
+// The strings that turn reverse video on, turn every attribute off, and
+// erase the row from the cursor on, for writing straight to the terminal:
+// terminfo's for the terminal, or the ANSI ones before open(), when the
+// terminal is not known.
+struct TextAttributes {
+    std::string reverse = "\x1b[7m";
+    std::string normal = "\x1b[0m";
+    std::string erase_to_end = "\x1b[K";
+};
+TextAttributes text_attributes();
+
 // Gives the terminal back as it was found; safe to call more than once and
 // from a signal handler's path.
 void close();
-
-// Lends the terminal to a launched program and takes it back afterwards;
-// the screen is drawn anew on resume.
-void suspend();
-void resume();
-
-// Lends the terminal as suspend() does, and shows `utf8_text` from the
-// top-left of the cleared normal screen: what the system printed just
-// before the launch, so that the launched program's output follows it.
-void lend(const std::string& utf8_text);
-// After a launched program has ended, while the terminal is still lent:
-// its modes are the program's raw modes again, so that a key can be read
-// with the program's output still on the screen.  Nothing is drawn until
-// resume() but `utf8_prompt`, when it is not empty: it shows in reverse
-// video on the terminal's last row when the next key is waited for, so that
-// the user sees the wait.
-void hold_keys(const std::string& utf8_prompt = "");
-// While the terminal is lent and the launched program has stopped (or this
-// process was asked to stop while it ran): stops this process as a stop
-// from outside does, with the terminal in the modes it had at start for
-// the shell that takes it, and returns once continued, with the modes of
-// the moment of the stop back.
-void stop_while_lent();
 
 }  // namespace host

@@ -46,8 +46,8 @@ public:
 
     // Decodes the key at the start of buf.  Returns how many bytes made it
     // (at least 1), or 0 when buf is the beginning of a longer sequence and
-    // more bytes are needed to tell.  A lone ESC returns 0; the caller then
-    // calls `decode_lone_esc` when no byte followed in time.
+    // more bytes are needed to tell.  A lone ESC returns 0; the caller takes
+    // it for lone_esc() when no byte followed in time.
     std::size_t decode(const unsigned char* buf, std::size_t len, Decoded* out) const;
 
     // The Esc key, for an ESC (or an unfinished sequence) left alone.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/hostterm.h"
+#include "host/handover.h"
 #include "platform/condrv.h"
 #include "platform/dos.h"
 #include "platform/job.h"
@@ -27,24 +27,15 @@ std::function<int(std::string_view)>& stand_in()
     return hook;
 }
 
-// Whether the terminal is lent to launched programs just now.  Messages of
-// the interpreter go where the user is looking: the terminal while it is
-// lent, the text screen otherwise.
-bool lent = false;
 // The terminal rows that the text shown when it was lent takes.
 int rows_lent_with = 0;
 
-void take_terminal_back()
-{
-    lent = false;
-    host::resume();
-}
-
 // A message of the interpreter, given in UTF-8 with Shift-JIS pieces
-// already converted.
+// already converted.  It goes where the user is looking: the terminal while
+// it is lent, the text screen otherwise.
 void say(const std::string& utf8_text)
 {
-    if (lent)
+    if (host::handover() != host::Handover::held)
         write_terminal(utf8_text + "\r\n");
     else
         con_write(sjis::from_utf8(utf8_text) + "\r\n");
@@ -144,11 +135,9 @@ void lend_terminal()
 {
     const std::string shown = shown_before_launch();
     host::lend(shown);
-    lent = true;
     rows_lent_with = 0;
     for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 1))
         ++rows_lent_with;
-    on_next_clear(take_terminal_back);
 }
 
 // Starts a program and waits for it, as system() does: Ctrl+C and Ctrl+\ are
@@ -202,8 +191,8 @@ int run_by_sh(std::string_view sjis_line)
 constexpr char kKeyPrompt[] = "何かキーを押してください / press any key";
 
 // A program launched: the terminal is lent for it and kept lent afterwards
-// for the key wait, in the program's raw modes.  The prompt shows only if a
-// key is waited for before the screen comes back.
+// for the key wait, in the program's raw modes, until the launcher takes it
+// back.  The prompt shows only if a key is waited for before that.
 template <class Run>
 int launched(Run run)
 {
@@ -236,6 +225,8 @@ int run_command(const char* sjis_line)
         return stand_in()(sjis_line);
     return interpret(sjis_line);
 }
+
+void take_terminal_back() { host::take_back(); }
 
 void tell_user(const std::string& utf8_text)
 {

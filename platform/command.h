@@ -10,9 +10,10 @@
 // While a launched program runs it has the user's terminal, which first
 // shows what the text screen held above the cursor (the system's echo of
 // the line).  Afterwards the terminal stays lent, showing what the program
-// left on it, so that a key wait can happen with that output still visible;
-// the next clear of the text screen takes the terminal back and draws the
-// screen whole.
+// left on it, so that a key wait can happen with that output still visible,
+// until the launcher takes it back with take_terminal_back(); the screen is
+// then drawn whole.  The hand-over itself is the host terminal's
+// (host/handover.h).
 //
 // A launched program runs as a job of this process (platform/job.h): a stop
 // of it stops this process too, and the shell's fg continues both.  Keys
@@ -35,6 +36,11 @@ namespace pc {
 // success, the program's exit status, 128 + the signal that ended it, or
 // -1 when it could not be started.
 int run_command(const char* sjis_line);
+
+// Ends a launch, once its key wait is over: the text screen has the
+// terminal again and is drawn whole at the next key wait.  Nothing when no
+// program was launched since the last call.
+void take_terminal_back();
 
 // Tells the user about the launch that has just ended, where they are
 // looking: on the terminal while it is still lent, before the key wait,

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/hostterm.h"
+#include "host/handover.h"
 #include "host/term_signals.h"
 
 extern char** environ;

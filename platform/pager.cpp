@@ -1,11 +1,11 @@
 #include "platform/pager.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "host/hostterm.h"
@@ -97,14 +97,15 @@ struct Page {
     bool interactive = false;
 };
 
+// A terminal that does not tell its size, or has a single row, which would
+// leave no room above the prompt, is taken for one of 80 x 24.
 Page page_of_terminal()
 {
     Page p;
     p.interactive = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 1 && ws.ws_col > 0) {
-        p.rows = ws.ws_row;
-        p.columns = ws.ws_col;
+    if (const std::optional<host::WindowSize> size = host::window_size(); size && size->rows > 1) {
+        p.rows = size->rows;
+        p.columns = size->cols;
     }
     return p;
 }
@@ -212,9 +213,10 @@ private:
     // the user asked to stop.
     bool more_wanted()
     {
-        put("\x1b[7m-- 続く (キーで次へ, q で終わり) --\x1b[0m");
+        const host::TextAttributes a = host::text_attributes();
+        put(a.reverse + "-- 続く (キーで次へ, q で終わり) --" + a.normal);
         const KeyData key = kb_read();
-        put("\r\x1b[K");
+        put("\r" + a.erase_to_end);
         used_ = rows_in_use_ = 0;
         stopped_ = ends_display(key.code);
         return !stopped_;

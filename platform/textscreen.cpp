@@ -6,26 +6,14 @@
 
 namespace pc {
 
-namespace {
-
-void (*next_clear_action)() = nullptr;
-
-}  // namespace
-
 TextScreen& text_screen()
 {
     static TextScreen screen;
     return screen;
 }
 
-void on_next_clear(void (*action)()) { next_clear_action = action; }
-
 void TextScreen::clear()
 {
-    if (void (*action)() = next_clear_action) {
-        next_clear_action = nullptr;
-        action();
-    }
     for (auto& row : cells_)
         for (auto& cell : row)
             cell = Cell{};

@@ -94,8 +94,4 @@ private:
 // The one screen of the machine.
 TextScreen& text_screen();
 
-// Runs once at the next clear of the screen, then is forgotten: the command
-// interpreter takes the terminal back there after a launch.
-void on_next_clear(void (*action)());
-
 }  // namespace pc
