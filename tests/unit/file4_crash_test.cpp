@@ -1,9 +1,11 @@
 // A store cut by a power loss at any moment, on a recorded disk: after the
 // next open every card is whole, the old one or the new one, and the order
 // of writes and syncs that makes it so.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cards/FILE4.h"
 #include "cards/cardfile.h"
@@ -12,27 +14,13 @@
 #include "cards_fixture.h"
 #include "read_only.h"
 #include "recorded_disk.h"
+#include "store_in_progress.h"
 #include "support.h"
 
 namespace {
 
 constexpr char kFile[] = "deck.kun";
 constexpr char kJournal[] = "deck.kun.jnl";
-
-// A card whose every text differs from another tag's, so that every
-// sector of its record differs from the card it replaces.
-c_data full_card(long n, const char* tag)
-{
-    c_data c = titled_card(n, tag);
-    char line[43];
-    for (char* text = c.TEXT_CARD11; text <= c.TEXT_CARD52; text += 43) {
-        std::snprintf(line, sizeof line, "%s line %ld %s", tag, n, tag);
-        set_text(text, 43, line);
-    }
-    for (char* name = c.DOC_NAME01; name <= c.EXE_NAME05; name += 13)
-        set_text(name, 13, tag);
-    return c;
-}
 
 std::string deck(long n, const char* tag = "old")
 {
@@ -75,15 +63,23 @@ struct CrashCase {
 // the store undo itself: that undo is cut at every point as well.
 TEST_F(StoreCrash, EveryCrashPointLeavesTheOldFileOrTheNew)
 {
-    const CrashCase cases[] = {
+    std::vector<CrashCase> cases = {
         {"in place", 3, 2},
         {"the next card", 2, 3},
         {"a far card and its blank cards", 2, 5},
         {"the undo of a failed store", 3, 2, 4},
         {"the undo of a far store", 1, 4, 6},
     };
+    // The long sweep: every place of small decks, far stores with more
+    // blank cards, and a failure at every write and sync of each store.
+    if (recorded::long_sweep())
+        for (long cards = 0; cards <= 4; ++cards)
+            for (long stored = 1; stored <= cards + 5; ++stored)
+                for (int failing = -1; failing < 4 + static_cast<int>(stored - std::min(stored, cards + 1)); ++failing)
+                    cases.push_back({"sweep", cards, stored, failing});
     for (const CrashCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + ": card " + std::to_string(c.stored) + " over " +
+                     std::to_string(c.cards) + ", failing call " + std::to_string(c.failing));
         const std::string old_bytes = deck(c.cards);
         start_on(old_bytes);
         const recorded::Files before = recorded::files_in(dir_);
@@ -98,10 +94,13 @@ TEST_F(StoreCrash, EveryCrashPointLeavesTheOldFileOrTheNew)
         EXPECT_EQ(MSG_CODE, c.failing < 0 ? MSG_NONE : MSG_WRITE_ERROR);
         const std::string new_bytes = file_bytes(kFile);
         EXPECT_EQ(new_bytes == old_bytes, c.failing >= 0);
-        const long points = recorded::for_each_crash(before, ops, [&](const recorded::Files& files) {
-            const std::string after = opened(files);
-            ASSERT_TRUE(after == old_bytes || after == new_bytes) << "a mixed file of " << after.size() << " bytes";
-        });
+        const long points = recorded::for_each_crash(
+            before, ops,
+            [&](const recorded::Files& files) {
+                const std::string after = opened(files);
+                ASSERT_TRUE(after == old_bytes || after == new_bytes) << "a mixed file of " << after.size() << " bytes";
+            },
+            recorded::long_sweep() ? 14 : 12);
         EXPECT_GT(points, static_cast<long>(ops.size()));
     }
 }
@@ -217,6 +216,36 @@ TEST_F(StoreCrash, AReadOnlyCardFileWithAJournalIsShownAsItIs)
     EXPECT_EQ(record_bytes(*CARD).substr(0, 100), cut.file.substr(CARD_SIZE, 100));
     EXPECT_EQ(file_bytes("ro/deck.kun"), cut.file);
     EXPECT_TRUE(std::filesystem::exists("ro/deck.kun.jnl"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- Two programs on one card file ---------------------------------------------
+
+// The read waits for the other program's store and then shows its card;
+// when that store is killed half-way, the read rolls it back and shows the
+// old card.
+TEST_F(StoreCrash, AReadWaitsForAStoreOfAnotherProgram)
+{
+    for (const bool finished : {true, false}) {
+        SCOPED_TRACE(finished ? "the store finishes" : "the store is killed");
+        start_on(deck(3));
+        const c_data stored = full_card(2, "new");
+        const ReadDuringStore r = read_during_store(kFile, 2, stored, finished, [] {
+            std::strcpy(aaa, "0000002");
+            read_card_data();
+            return record_bytes(*CARD);
+        });
+        EXPECT_TRUE(r.waited) << "the read did not wait for the store";
+        const std::string expected = finished ? record_bytes(stored) : deck(3).substr(CARD_SIZE, CARD_SIZE);
+        EXPECT_EQ(r.read, expected);
+        std::string after = deck(3);
+        after.replace(CARD_SIZE, CARD_SIZE, expected);
+        EXPECT_EQ(file_bytes(kFile), after);
+        EXPECT_FALSE(std::filesystem::exists(kJournal));
+    }
 }
 
 }  // namespace
