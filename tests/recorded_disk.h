@@ -141,6 +141,16 @@ public:
     Recording& operator=(const Recording&) = delete;
 };
 
+// The calls of `run`, with the write or sync numbered `failing` (from 0)
+// failing with EIO; -1 for none.
+inline std::vector<Op> record(const std::function<void()>& run, int failing = -1)
+{
+    Recording recording;
+    failing_call() = failing;
+    run();
+    return log();
+}
+
 // The files of a directory by name; a name that is not there is no file.
 using Files = std::map<std::string, std::string>;
 

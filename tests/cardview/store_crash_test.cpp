@@ -54,14 +54,12 @@ TEST_F(ViewStoreCrash, EveryCrashPointLeavesTheOldFileOrTheNew)
         const std::string old_bytes = old_deck(c.cards);
         recorded::put_files(dir_, {{kCardFile, old_bytes}});
         const recorded::Files before = recorded::files_in(dir_);
-        std::vector<recorded::Op> ops;
-        {
-            recorded::Recording recording;
-            recorded::failing_call() = c.failing;
-            *CARD = full_card(c.stored, "new");
-            write_card_data();
-            ops = recorded::log();
-        }
+        const std::vector<recorded::Op> ops = recorded::record(
+            [&] {
+                *CARD = full_card(c.stored, "new");
+                write_card_data();
+            },
+            c.failing);
         EXPECT_STREQ(msg, c.failing < 0 ? MSG_BLANK : MSG_WRITE_ERROR);
         const std::string new_bytes = file_bytes(kCardFile);
         EXPECT_EQ(new_bytes == old_bytes, c.failing >= 0);

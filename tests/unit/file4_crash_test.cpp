@@ -83,14 +83,12 @@ TEST_F(StoreCrash, EveryCrashPointLeavesTheOldFileOrTheNew)
         const std::string old_bytes = deck(c.cards);
         start_on(old_bytes);
         const recorded::Files before = recorded::files_in(dir_);
-        std::vector<recorded::Op> ops;
-        {
-            recorded::Recording recording;
-            recorded::failing_call() = c.failing;
-            *CARD = full_card(c.stored, "new");
-            write_card_data();
-            ops = recorded::log();
-        }
+        const std::vector<recorded::Op> ops = recorded::record(
+            [&] {
+                *CARD = full_card(c.stored, "new");
+                write_card_data();
+            },
+            c.failing);
         EXPECT_EQ(MSG_CODE, c.failing < 0 ? MSG_NONE : MSG_WRITE_ERROR);
         const std::string new_bytes = file_bytes(kFile);
         EXPECT_EQ(new_bytes == old_bytes, c.failing >= 0);
