@@ -65,8 +65,8 @@ bool seek_place(int fd, std::int64_t number)
 }
 
 // Writes blank cards into the places from `first` up to `last`, in
-// ascending order, each on the disk before the next: the file grows by
-// whole, valid records only.  False when a write failed.
+// ascending order; the change they are part of puts them on the disk.
+// False when a write failed.
 bool fill_places(int fd, std::int64_t first, std::int64_t last)
 {
     for (std::int64_t i = first; i <= last; ++i) {
@@ -81,8 +81,9 @@ bool fill_places(int fd, std::int64_t first, std::int64_t last)
 // from the first that holds no whole record up to v - 1 get blank cards
 // first, then the card itself is written; the end of the file is measured
 // under the lock, so that the cards another program has stored meanwhile
-// are never taken for gaps.  A failure anywhere puts the file back as it
-// was; errno tells why.
+// are never taken for gaps.  The change goes through the card file's
+// journal, so that a failure anywhere, even a power cut, leaves the file as
+// it was; errno tells why.
 bool store_card(int fd, std::int64_t v)
 {
     const std::int64_t whole = whole_records(fd);
@@ -90,12 +91,12 @@ bool store_card(int fd, std::int64_t v)
         return false;
     const std::int64_t first = std::min(whole + 1, v);
     store_undo undo;
-    if (!keep_for_undo(fd, record_offset(first), (v - first + 1) * static_cast<std::int64_t>(CARD_SIZE),
-                       &undo))
+    if (!begin_change(fd, file_name, record_offset(first),
+                      (v - first + 1) * static_cast<std::int64_t>(CARD_SIZE), &undo))
         return false;
     if (fill_places(fd, first, v - 1) && seek_place(fd, v) && write_record(fd, CARD))
-        return true;
-    undo_store(fd, undo);
+        return finish_change(fd, file_name, undo);
+    undo_change(fd, file_name, undo);
     return false;
 }
 
@@ -214,6 +215,7 @@ int write_card_data()
         return store_failed(-1);
     if (!lock_card_file(fd))
         return store_failed(fd);
+    settle_journal(fd, file_name, true);
     catch_up_with_file(fd);
     if (chk_input_data() != 0) {
         dos::close(fd);
@@ -267,8 +269,11 @@ int init_max()
 
 int open_card_file_or_exit() { return open_or_report(); }
 
+// A journal beside a card file that may not be written cannot be rolled
+// back: the cards are shown as they are, and the message says that a store
+// was cut short in them.
 void tell_if_read_only()
 {
     if (card_file_is_read_only(file_name))
-        MSG_CODE = MSG_READ_ONLY;
+        MSG_CODE = has_whole_journal(file_name) ? MSG_READ_ONLY_JOURNAL : MSG_READ_ONLY;
 }

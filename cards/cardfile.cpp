@@ -16,15 +16,18 @@
 // being replaced by a new, empty card file.  -1 when no handle can be had.
 int open_card_file(const char* file_name)
 {
-    const int fd = dos::open_rw(file_name);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    const int created = dos::create(file_name);
-    if (created < 0)
-        return -1;
-    if (dos::close(created) != 0)
-        return -1;
-    return dos::open_rw(file_name);
+    int fd = dos::open_rw(file_name);
+    if (fd < 0 && errno == ENOENT) {
+        // A journal beside a card file that is not there belongs to no card.
+        disk().remove(journal_name(file_name).c_str());
+        const int created = disk().create(file_name);
+        if (created < 0 || dos::close(created) != 0 || disk().commit_directory(file_name) != 0)
+            return -1;
+        fd = dos::open_rw(file_name);
+    }
+    if (fd >= 0)
+        settle_journal(fd, file_name, true);
+    return fd;
 }
 
 namespace {
@@ -46,6 +49,8 @@ int open_card_file_to_read(const char* file_name)
     const int read_only = dos::open_read(file_name);
     if (read_only < 0)
         errno = err;
+    else
+        settle_journal(read_only, file_name, false);
     return read_only;
 }
 
@@ -119,8 +124,11 @@ std::int64_t whole_records(int fd)
     return size < 0 ? -1 : size / static_cast<std::int64_t>(CARD_SIZE);
 }
 
+namespace {
+
 bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo* undo)
 {
+    undo->file = dos::file_serial(fd);
     undo->size = dos::file_size(fd);
     undo->offset = offset;
     undo->bytes.clear();
@@ -134,37 +142,55 @@ bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo*
            dos::read(fd, undo->bytes.data(), static_cast<unsigned>(kept)) == kept;
 }
 
-// errno stays that of the failed store, whose reason the user is told.
-bool undo_store(int fd, const store_undo& undo)
+}  // namespace
+
+// A journal left by a store that no program finished is settled first: the
+// bytes kept must be those of whole cards.
+bool begin_change(int fd, const char* file_name, std::int64_t offset, std::int64_t length, store_undo* undo)
 {
-    const int err = errno;
-    bool ok = dos::truncate(fd, undo.size) == 0;
-    if (!undo.bytes.empty())
-        ok = dos::seek(fd, undo.offset) == undo.offset &&
-             dos::write(fd, undo.bytes.data(), static_cast<unsigned>(undo.bytes.size())) >= 0 && ok;
-    ok = dos::commit(fd) == 0 && ok;
-    errno = err;
-    return ok;
+    if (settle_journal(fd, file_name, true) == journal_found::left) {
+        errno = EEXIST;
+        return false;
+    }
+    return keep_for_undo(fd, offset, length, undo) && write_journal(file_name, *undo);
+}
+
+bool write_record(int fd, const c_data* card)
+{
+    return disk().write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE);
 }
 
 // A store is the writing program's only copy of the card, so it counts only
-// once every byte is on the disk.
-bool write_record(int fd, const c_data* card)
+// once every byte is on the disk and the journal that would undo it is gone
+// for good.
+bool finish_change(int fd, const char* file_name, const store_undo& undo)
 {
-    return dos::write(fd, card, CARD_SIZE) == static_cast<int>(CARD_SIZE) && dos::commit(fd) == 0;
+    if (disk().commit(fd) == 0 && remove_journal(file_name))
+        return true;
+    undo_change(fd, file_name, undo);
+    return false;
+}
+
+// errno stays that of the failed store, whose reason the user is told.
+void undo_change(int fd, const char* file_name, const store_undo& undo)
+{
+    const int err = errno;
+    if (roll_back(fd, undo))
+        remove_journal(file_name);
+    errno = err;
 }
 
 // The lock is taken here as well, so that a store of one record is safe
 // by itself; a handle that holds the lock already simply keeps it.
-bool put_record(int fd, const c_data* card)
+bool put_record(int fd, const char* file_name, const c_data* card)
 {
     const std::int64_t at = dos::position(fd);
     store_undo undo;
-    if (at < 0 || !lock_card_file(fd) || !keep_for_undo(fd, at, CARD_SIZE, &undo) || dos::seek(fd, at) != at)
+    if (at < 0 || !lock_card_file(fd) || !begin_change(fd, file_name, at, CARD_SIZE, &undo))
         return false;
-    if (write_record(fd, card))
-        return true;
-    undo_store(fd, undo);
+    if (dos::seek(fd, at) == at && write_record(fd, card))
+        return finish_change(fd, file_name, undo);
+    undo_change(fd, file_name, undo);
     return false;
 }
 

@@ -2,8 +2,9 @@
 //
 // A card file only ever holds whole records: a store either puts its whole
 // record on the disk or leaves the file as it was, byte for byte and in
-// length, and a record cut short at the end of the file (a file damaged
-// elsewhere) is no card.  Stores hold the file's exclusive lock, so that two
+// length, also when the power fails half-way (its journal puts the old
+// bytes back at the next open), and a record cut short at the end of the
+// file (a file damaged elsewhere) is no card.  Stores hold the file's exclusive lock, so that two
 // programs on one card file never write over each other's cards.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "cards/card.h"
+#include "cards/journal.h"
 
 // The largest file position a card's record may start at: what a 32-bit
 // DOS file position holds.
@@ -29,12 +31,15 @@ int read_record(int fd, c_data* card);
 
 // Opens the card file for reading and writing, creating it only when it
 // does not exist; -1 when no handle can be had, with errno telling why.
-// Only a regular file is a card file.
+// Only a regular file is a card file.  A new card file is followed by a
+// sync of its directory, and a journal beside the file that no store holds
+// is settled first (settle_journal), so that every read sees whole cards.
 int open_card_file(const char* file_name);
 
 // Opens the card file for a read: as open_card_file, and when the file may
 // no longer be written (made read-only, on a read-only mount) for reading
-// only, so that the cards can still be shown.  -1 with errno as there.
+// only, so that the cards can still be shown; a whole journal beside such a
+// file stays where it is (has_whole_journal tells).  -1 with errno as there.
 int open_card_file_to_read(const char* file_name);
 
 // A card file that may be read but not written: a read-only mount, a file
@@ -88,24 +93,23 @@ bool lock_card_file(int fd);
 std::int64_t whole_records(int fd);
 
 // Writes the 660 bytes of `card` at the handle's position under the file's
-// lock; true only when every byte is on the disk.  On a failure the file is
-// put back as it was.  A record beyond the end of the file extends it.
-bool put_record(int fd, const c_data* card);
+// lock, through the journal; true only when every byte is on the disk.  On
+// a failure the file is put back as it was.  A record beyond the end of the
+// file extends it.
+bool put_record(int fd, const char* file_name, const c_data* card);
 
-// What a store of several records may change: the file's length and its
-// bytes from `offset` on, up to `length` bytes.  Kept before the first
-// write, so that a store that fails half-way can be undone whole.
-struct store_undo {
-    std::int64_t size = -1;
-    std::int64_t offset = 0;
-    std::string bytes;
-};
-bool keep_for_undo(int fd, std::int64_t offset, std::int64_t length, store_undo* undo);
-// Puts the kept bytes back and cuts the file to its former length; errno
-// is left as the failed store set it.
-bool undo_store(int fd, const store_undo& undo);
-
-// Writes the 660 bytes of `card` at the handle's position and puts them on
-// the disk, without undoing anything on a failure: the part of a store of
-// several records, which keeps its own undo.
+// A change of several records, which the store of cardsel makes: the
+// file's length and its bytes from `offset` on, up to `length` bytes, go to
+// the journal (cards/journal.h), which is on the disk before the first
+// write.  The caller holds the file's lock.  False, with errno telling why,
+// when the journal could not be written: nothing has changed then.
+bool begin_change(int fd, const char* file_name, std::int64_t offset, std::int64_t length, store_undo* undo);
+// Writes the 660 bytes of `card` at the handle's position, inside a change.
 bool write_record(int fd, const c_data* card);
+// Puts the change on the disk and removes its journal: only then is it
+// done.  A failure undoes the change and is false, with errno telling why.
+bool finish_change(int fd, const char* file_name, const store_undo& undo);
+// Puts the kept bytes back, cuts the file to its former length and removes
+// the journal; errno is left as the failed store set it.  A journal that
+// could not be removed is rolled back by the next open.
+void undo_change(int fd, const char* file_name, const store_undo& undo);

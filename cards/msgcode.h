@@ -18,6 +18,7 @@ enum : int {
     MSG_NOTHING_MORE_FOUND = 6,
     MSG_READ_ONLY = 7,        // the card file chosen can be read but not written
     MSG_STORE_READ_ONLY = 8,  // a store on such a file wrote nothing
+    MSG_READ_ONLY_JOURNAL = 9,  // such a file, shown with a store cut short in it
     MSG_NUMBER_ERROR = 10,
     MSG_FOUND = 12,
     MSG_SEARCHED = 13,       // the log search wrote blocks: its counts go with the text

@@ -29,6 +29,7 @@ const Message messages[] = {
     {MSG_NOTHING_MORE_FOUND, "これ以上検索文字列はありません。"},
     {MSG_READ_ONLY, "読み出し専用です。              "},
     {MSG_STORE_READ_ONLY, "読み出し専用で記憶できません。  "},
+    {MSG_READ_ONLY_JOURNAL, "記憶途中のまま読み出し専用です。"},
     {MSG_NUMBER_ERROR, "入力番号のエラーですね。        "},
     {MSG_NOTHING_FOUND, "該当はありません。              "},
 };

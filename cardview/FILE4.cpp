@@ -92,15 +92,18 @@ int write_card_data()
         dos::close(fd);
         return 0;
     }
-    if (!put_record(fd, CARD))
+    if (!put_record(fd, file_name, CARD))
         return store_failed(fd);
     if (dos::close(fd) != 0)
         return store_failed(-1);
     return 0;
 }
 
+// A journal beside a card file that may not be written cannot be rolled
+// back: the cards are shown as they are, and the message says that a store
+// was cut short in them.
 void tell_if_read_only()
 {
     if (card_file_is_read_only(file_name))
-        set_msg(MSG_READ_ONLY);
+        set_msg(has_whole_journal(file_name) ? MSG_READ_ONLY_JOURNAL : MSG_READ_ONLY);
 }

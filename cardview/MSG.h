@@ -16,6 +16,7 @@ constexpr char MSG_NUMBER_TOO_LARGE[] = "入力番号が大きいです。";
 constexpr char MSG_WRITE_ERROR[] = "書き込みエラーです。";
 constexpr char MSG_READ_ONLY[] = "読み出し専用です。";
 constexpr char MSG_STORE_READ_ONLY[] = "読み出し専用で記憶できません。";
+constexpr char MSG_READ_ONLY_JOURNAL[] = "記憶途中のまま読み出し専用です。";
 constexpr char MSG_NUMBER_ERROR[] = "入力番号のエラーですね。";
 constexpr char MSG_NEXT_CARD_ERROR[] = "関連番号のエラーですね。（０１）";
 static_assert(sizeof MSG_BLANK == 51);

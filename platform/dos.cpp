@@ -151,6 +151,12 @@ std::int64_t file_size(int handle)
     return ::fstat(handle, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
+std::uint64_t file_serial(int handle)
+{
+    struct stat st;
+    return ::fstat(handle, &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+}
+
 int truncate(int handle, std::int64_t size)
 {
     int rc;
@@ -158,6 +164,21 @@ int truncate(int handle, std::int64_t size)
         rc = ::ftruncate(handle, static_cast<off_t>(size));
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : -1;
+}
+
+int remove(const char* path) { return ::unlink(host_name(path).c_str()) == 0 ? 0 : -1; }
+
+int commit_directory(const char* path)
+{
+    const std::string name = host_name(path);
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int rc = commit(fd);
+    ::close(fd);
+    return rc;
 }
 
 // flock, not fcntl: its lock belongs to the handle, so closing some other

@@ -47,8 +47,19 @@ int commit(int handle);
 // The length of the open file in bytes, or -1.
 std::int64_t file_size(int handle);
 
+// The serial number of the open file on its file system (its inode), which
+// stays the file's while it lives and is written in place; 0 when unknown.
+std::uint64_t file_serial(int handle);
+
 // Cuts the open file to `size` bytes; 0, or -1.
 int truncate(int handle, std::int64_t size);
+
+// Removes a file; 0, or -1 with errno telling why.
+int remove(const char* path);
+
+// Puts the directory that holds `path` on the disk, so that a file created
+// or removed there keeps being so after a power cut; 0, or -1.
+int commit_directory(const char* path);
 
 // Waits until this handle holds the file's exclusive lock, which the close
 // of the handle gives up again; 0, or -1 when the file system has no locks.

@@ -27,6 +27,21 @@ inline c_data titled_card(long n, const char* title)
     return c;
 }
 
+// A card whose every text differs from another tag's, so that every
+// sector of its record differs from the card it replaces.
+inline c_data full_card(long n, const char* tag)
+{
+    c_data c = titled_card(n, tag);
+    char line[43];
+    for (char* text = c.TEXT_CARD11; text <= c.TEXT_CARD52; text += 43) {
+        std::snprintf(line, sizeof line, "%s line %ld %s", tag, n, tag);
+        set_text(text, 43, line);
+    }
+    for (char* name = c.DOC_NAME01; name <= c.EXE_NAME05; name += 13)
+        set_text(name, 13, tag);
+    return c;
+}
+
 // A blank card whose number field holds `text` as it stands: no number
 // when it is none, and without a terminator when it fills the field.
 inline c_data numbered(const char* text)

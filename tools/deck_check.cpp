@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <unordered_map>
 
+#include "cards/journal.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
 #include "tools/deck.h"
@@ -144,6 +146,25 @@ private:
 std::vector<Finding> check(const CardFile& deck, const std::string& documents_dir)
 {
     return Checker(deck, documents_dir).run();
+}
+
+std::optional<Finding> journal_finding(const std::string& path)
+{
+    const std::string name = path + JOURNAL_SUFFIX;
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    store_undo undo;
+    struct stat st {};
+    if (!parse_journal(bytes, &undo))
+        return Finding{0, "journal", name + " was cut short before the card file was touched; "
+                                            "the programs remove it", {}, {}};
+    if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_ino) != undo.file)
+        return Finding{0, "journal", name + " belongs to a card file since replaced; the programs remove it", {}, {}};
+    return Finding{undo.offset / static_cast<long>(CARD_SIZE) + 1, "journal",
+                   "a store was cut short here; " + name + " holds the cards before it, "
+                   "which the programs put back when they next open the file", {}, {}};
 }
 
 std::string finding_line(const Finding& f)

@@ -23,6 +23,12 @@ struct Finding {
 // the record.  Documents are looked for in `documents_dir`.
 std::vector<Finding> check(const CardFile& deck, const std::string& documents_dir);
 
+// A journal beside the card file `path` (kind "journal"): a store that a
+// power cut or a crash ended half-way, whose cards the programs put back
+// when they next open the file, or a journal cut short itself.  Its card is
+// the first place the journal covers, 0 when it tells none.
+std::optional<Finding> journal_finding(const std::string& path);
+
 // "card NNNNNNN: KIND: detail"
 std::string finding_line(const Finding& f);
 // One JSON object with the fields card, kind, detail, and choice and target

@@ -152,7 +152,9 @@ int check(const Arguments& a)
     const auto file = open_deck(a.files[0]);
     if (!file)
         return kUnreadable;
-    const std::vector<deck::Finding> findings = deck::check(*file, documents_dir(a));
+    std::vector<deck::Finding> findings = deck::check(*file, documents_dir(a));
+    if (auto journal = deck::journal_finding(a.files[0]))
+        findings.insert(findings.begin(), *journal);
     std::string out;
     for (const deck::Finding& f : findings)
         out += (a.json ? deck::finding_json(f) : deck::finding_line(f)) + "\n";

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cards/journal.h"
 #include "tools/deck.h"
 #include "tools/deck_check.h"
 #include "tools/deck_read.h"
@@ -259,6 +262,47 @@ TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
                      }));
     EXPECT_EQ(lines, lines_of(file, dir.path().string()));
     EXPECT_EQ(on_disk->stored_count(), kCards - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A journal beside the card file is reported first, whatever it holds: a
+// store cut short at card 2, a journal cut short itself, and the journal of
+// a card file since made anew.
+TEST(CheckCommand, AJournalBesideTheCardFileIsReported)
+{
+    tools_test::TempDir dir;
+    const std::string file = dir / "deck.kun";
+    const std::string journal = file + ".jnl";
+    tools_test::write_file(file, deck_bytes(kPair));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    store_undo undo;
+    undo.file = st.st_ino;
+    undo.size = 2 * CARD_SIZE;
+    undo.offset = CARD_SIZE;
+    undo.bytes = deck_bytes(kPair).substr(CARD_SIZE);
+    store_undo other = undo;
+    other.file = st.st_ino + 1;
+    const struct {
+        std::string journal;
+        std::string finding;
+    } cases[] = {
+        {journal_bytes(undo), "card 0000002: journal: a store was cut short here; " + journal +
+                                  " holds the cards before it, which the programs put back when they next open the file"},
+        {journal_bytes(undo).substr(0, 50),
+         "card 0000000: journal: " + journal + " was cut short before the card file was touched; the programs remove it"},
+        {journal_bytes(other),
+         "card 0000000: journal: " + journal + " belongs to a card file since replaced; the programs remove it"},
+    };
+    for (const auto& c : cases) {
+        tools_test::write_file(journal, c.journal);
+        const tools_test::Run run = tools_test::mkdeck({"--check", file});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, c.finding + "\n2 cards, 1 findings\n");
+    }
 }
 
 }  // namespace

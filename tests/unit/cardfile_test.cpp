@@ -51,7 +51,7 @@ TEST_F(CardFile, PutRecordStoresAWholeRecordOrNothing)
         bool stored;
         {
             FileSizeLimit limit(c.limit);
-            stored = put_record(fd, &seven);
+            stored = put_record(fd, kFile, &seven);
         }
         dos::close(fd);
         EXPECT_EQ(stored, c.stored);
