@@ -227,6 +227,12 @@ TEST(DeckToShiftJis, ConvertsWholeTextsAndNamesTheBadLine)
     const deck::ConvertResult bad = deck::to_shift_jis("one\ntwo\nthree 😀\n");
     ASSERT_TRUE(bad.error);
     EXPECT_EQ(bad.error->line, 3);
+
+    // The yen sign would be stored as a backslash, as a description refuses it.
+    const deck::ConvertResult yen = deck::to_shift_jis("price\n100¥\n");
+    ASSERT_TRUE(yen.error);
+    EXPECT_EQ(yen.error->line, 2);
+    EXPECT_NE(yen.error->message.find("￥"), std::string::npos) << yen.error->message;
 }
 
 }  // namespace
