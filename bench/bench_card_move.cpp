@@ -159,8 +159,8 @@ bool write_demo_deck(const char* path)
     if (deck.error)
         return false;
     std::FILE* out = std::fopen(path, "wb");
-    for (const deck::Record& r : deck.records)
-        std::fwrite(r.data(), r.size(), 1, out);
+    const std::string bytes = deck.bytes();
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
     return true;
 }

@@ -1,6 +1,11 @@
 #include "tools/deck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +15,7 @@
 
 #include "cards/card.h"
 #include "platform/sjis.h"
+#include "tools/deck_files.h"
 
 namespace deck {
 namespace {
@@ -35,11 +41,14 @@ void put(Record& r, const Field& f, std::string_view bytes)
     std::copy(bytes.begin(), bytes.end(), r.begin() + f.offset);
 }
 
-// The text of a field: its bytes up to the first NUL.
-std::string_view text_of(const Record& r, const Field& f)
+// What a field stores before its closing NUL: its text, and after a NUL
+// whatever an earlier, longer text left there, without the NULs at its end.
+std::string_view stored_of(const Record& r, const Field& f)
 {
-    const std::string_view all(r.data() + f.offset, f.width);
-    return all.substr(0, std::min(all.find('\0'), all.size()));
+    std::string_view all(r.data() + f.offset, f.width - 1);
+    while (!all.empty() && all.back() == '\0')
+        all.remove_suffix(1);
+    return all;
 }
 
 std::string seven_digits(long n)
@@ -78,10 +87,46 @@ int escaped_byte(std::string_view s, std::size_t pos)
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
+// The two characters whose CP932 code is an ASCII one, and what to write
+// instead: the yen sign and the overline are stored as the backslash and the
+// tilde, the way the machines showed those codes, and would come back as
+// them.  (Other characters that CP932 reads back in another form, such as
+// the wave dash as the full-width tilde, stay what they were meant to be.)
+struct LookAlike {
+    char32_t written, instead;
+};
+constexpr LookAlike kLookAlikes[] = {{U'\u00A5', U'\uFFE5'}, {U'\u203E', U'\uFFE3'}};
+
+// The Shift-JIS bytes of a character that is not ASCII; empty, with the
+// error saying why and what to write instead, when it has no code or would
+// come back as an ASCII character, as the editor's copy of a document
+// refuses it too.
+std::string shift_jis_of(char32_t u, std::string& error)
+{
+    const std::string bytes = sjis::from_unicode(u);
+    const std::string named = "\"" + sjis::utf8(u) + "\" (" + code_point(u) + ")";
+    if (bytes.empty()) {
+        error = named + " has no Shift-JIS (CP932) code";
+        return {};
+    }
+    if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) {
+        const char32_t back = static_cast<unsigned char>(bytes[0]);
+        error = named + " would come back as \"" + sjis::utf8(back) + "\" (" + code_point(back) +
+                ") from Shift-JIS (CP932)";
+        for (const LookAlike& l : kLookAlikes)
+            if (l.written == u)
+                error += ": write \"" + sjis::utf8(l.instead) + "\" (" + code_point(l.instead) +
+                         ", full-width) instead";
+        return {};
+    }
+    return bytes;
+}
+
 // Turns a value as written in the description into the bytes of a field.
 // A value wrapped in double quotes keeps its blanks; \\ is a backslash and
-// \xNN a raw byte, which is how a dump shows what CP932 cannot.  The error
-// text is empty on success.
+// \xNN a raw byte, which is how a dump shows what CP932 cannot.  \x00 ends
+// the field's text; the bytes after it are kept behind the NUL, as an edit
+// that shortened a text leaves them.  The error text is empty on success.
 std::string encode(std::string_view value, std::string& out)
 {
     if (!value.empty() && value.front() == '"') {
@@ -97,8 +142,6 @@ std::string encode(std::string_view value, std::string& out)
             continue;
         }
         if (const int b = escaped_byte(value, pos); b >= 0) {
-            if (b == 0)
-                return "\\x00 cannot stand inside a field: NUL ends it";
             out += static_cast<char>(b);
             pos += 4;
             continue;
@@ -112,9 +155,10 @@ std::string encode(std::string_view value, std::string& out)
             out += static_cast<char>(u);
             continue;
         }
-        const std::string bytes = sjis::from_unicode(u);
-        if (bytes.empty())
-            return "\"" + sjis::utf8(u) + "\" (" + code_point(u) + ") has no Shift-JIS (CP932) code";
+        std::string error;
+        const std::string bytes = shift_jis_of(u, error);
+        if (!error.empty())
+            return error;
         out += bytes;
     }
     return {};
@@ -224,6 +268,7 @@ private:
     std::string on_text(std::string_view value);
     std::string on_doc(std::string_view value);
     std::string on_exec(std::string_view value);
+    std::string on_unwritten(std::string_view value);
 
     std::string need_card() const;
     std::string need_choice() const;
@@ -231,7 +276,14 @@ private:
     std::string set_text(const Field& f, const std::string& name, std::string_view value);
     std::string set_number(const Field& f, const std::string& name, std::string_view value);
 
+    struct Run {
+        long last;
+        int line;
+    };
+    const std::pair<const long, Run>* unwritten_over(long first, long last) const;
+
     std::map<long, Card> cards_;
+    std::map<long, Run> unwritten_;  // by first place
     Card* card_ = nullptr;
     long card_number_ = 0;
     int choice_ = 0;
@@ -241,7 +293,7 @@ private:
 const Parser::Keyword Parser::kKeywords[] = {
     {"card", &Parser::on_card},   {"number", &Parser::on_number}, {"title", &Parser::on_title},
     {"date", &Parser::on_date},   {"choice", &Parser::on_choice}, {"text", &Parser::on_text},
-    {"doc", &Parser::on_doc},     {"exec", &Parser::on_exec},
+    {"doc", &Parser::on_doc},     {"exec", &Parser::on_exec},     {"unwritten", &Parser::on_unwritten},
 };
 
 ParseResult Parser::run(std::string_view description)
@@ -262,22 +314,34 @@ ParseResult Parser::run(std::string_view description)
                                      [&](const Keyword& k) { return k.name == word; });
         std::string error = kw == std::end(kKeywords)
                                 ? "unknown keyword \"" + std::string(word) +
-                                      "\" (expected card, number, title, date, choice, text, doc "
-                                      "or exec)"
+                                      "\" (expected card, number, title, date, choice, text, doc, "
+                                      "exec or unwritten)"
                                 : (this->*kw->handler)(value);
-        if (!error.empty())
-            return {{}, ParseError{line_ + 1, std::move(error)}};
+        if (!error.empty()) {
+            ParseResult failed;
+            failed.error = ParseError{line_ + 1, std::move(error)};
+            return failed;
+        }
     }
 
     ParseResult result;
-    if (cards_.empty())
-        return result;
-    const long highest = cards_.rbegin()->first;
-    for (long n = 1; n <= highest; ++n) {
-        const auto it = cards_.find(n);
-        result.records.push_back(it == cards_.end() ? blank_record(n) : it->second.record);
-    }
+    for (const auto& [n, card] : cards_)
+        result.cards.emplace(n, card.record);
+    for (const auto& [first, run] : unwritten_)
+        result.unwritten.emplace_back(first, run.last);
+    result.places = std::max(cards_.empty() ? 0 : cards_.rbegin()->first,
+                             unwritten_.empty() ? 0 : unwritten_.rbegin()->second.last);
     return result;
+}
+
+// The unwritten run that shares a place with first..last, if any.
+const std::pair<const long, Parser::Run>* Parser::unwritten_over(long first, long last) const
+{
+    auto it = unwritten_.upper_bound(last);
+    if (it == unwritten_.begin())
+        return nullptr;
+    --it;
+    return it->second.last >= first ? &*it : nullptr;
 }
 
 std::string Parser::need_card() const
@@ -331,12 +395,25 @@ std::string Parser::set_number(const Field& f, const std::string& name, std::str
     return {};
 }
 
-std::string Parser::on_card(std::string_view value)
+std::string place_range_error(std::string_view value)
+{
+    return "card number must be from 1 to " + std::to_string(kHighestCard) + ", not \"" + std::string(value) +
+           "\"";
+}
+
+std::optional<long> place(std::string_view value)
 {
     const auto n = decimal(value, kHighestCard);
-    if (!n || *n < 1)
-        return "card number must be from 1 to " + std::to_string(kHighestCard) + ", not \"" +
-               std::string(value) + "\"";
+    return n && *n >= 1 ? n : std::nullopt;
+}
+
+std::string Parser::on_card(std::string_view value)
+{
+    const auto n = place(value);
+    if (!n)
+        return place_range_error(value);
+    if (const auto* run = unwritten_over(*n, *n))
+        return "card " + std::to_string(*n) + " is unwritten (line " + std::to_string(run->second.line) + ")";
     const auto [it, fresh] = cards_.try_emplace(*n, Card{line_ + 1, blank_record(*n), {}, {}});
     if (!fresh)
         return "card " + std::to_string(*n) + " is described twice (first on line " +
@@ -344,6 +421,32 @@ std::string Parser::on_card(std::string_view value)
     card_ = &it->second;
     card_number_ = *n;
     choice_ = 0;
+    return {};
+}
+
+// "unwritten N" or "unwritten N-M": places left as NUL bytes, the way
+// cardview leaves the places it skips when it stores a card far beyond the
+// end of the file.
+std::string Parser::on_unwritten(std::string_view value)
+{
+    const std::size_t dash = value.find('-');
+    const std::string_view from = trim(value.substr(0, dash));
+    const std::string_view to = dash == std::string_view::npos ? from : trim(value.substr(dash + 1));
+    const auto first = place(from), last = place(to);
+    if (!first)
+        return place_range_error(from);
+    if (!last)
+        return place_range_error(to);
+    if (*last < *first)
+        return "unwritten places run upwards: " + std::string(value);
+    if (const auto* run = unwritten_over(*first, *last))
+        return "places " + std::string(value) + " meet the unwritten places on line " +
+               std::to_string(run->second.line);
+    if (const auto it = cards_.lower_bound(*first); it != cards_.end() && it->first <= *last)
+        return "card " + std::to_string(it->first) + " is described (line " + std::to_string(it->second.line) +
+               "), it cannot be unwritten";
+    unwritten_.emplace(*first, Run{*last, line_ + 1});
+    card_ = nullptr;
     return {};
 }
 
@@ -429,27 +532,147 @@ std::string describe_number(std::string_view text)
 
 void dump_choice(std::string& out, const Record& r, const Record& blank, int k)
 {
-    const auto differs = [&](const Field& f) { return text_of(r, f) != text_of(blank, f); };
+    const auto differs = [&](const Field& f) { return stored_of(r, f) != stored_of(blank, f); };
     const Field* const lines[] = {&text_line(k, 1), &text_line(k, 2)};
     if (!differs(next_card(k)) && !differs(*lines[0]) && !differs(*lines[1]) &&
         !differs(doc_name(k)) && !differs(exe_name(k)))
         return;
-    out += "choice " + std::to_string(k) + " -> " + describe_number(text_of(r, next_card(k))) + "\n";
+    out += "choice " + std::to_string(k) + " -> " + describe_number(stored_of(r, next_card(k))) + "\n";
     // A second line alone still needs the first written out to keep its place.
     const int last_line = differs(*lines[1]) ? 2 : differs(*lines[0]) ? 1 : 0;
     for (int line = 0; line < last_line; ++line)
-        out += "  text " + describe(text_of(r, *lines[line])) + "\n";
+        out += "  text " + describe(stored_of(r, *lines[line])) + "\n";
     if (differs(doc_name(k)))
-        out += "  doc  " + describe(text_of(r, doc_name(k))) + "\n";
+        out += "  doc  " + describe(stored_of(r, doc_name(k))) + "\n";
     if (differs(exe_name(k)))
-        out += "  exec " + describe(text_of(r, exe_name(k))) + "\n";
+        out += "  exec " + describe(stored_of(r, exe_name(k))) + "\n";
 }
 
-bool same_fields(const Record& a, const Record& b)
+// Describes a card file record by record, as it is read: the cards in the
+// order of their places, a run of NUL places as one line, and nothing for
+// a blank card, which the build puts into a gap by itself.
+class Dumper {
+public:
+    explicit Dumper(long places) : places_(places) {}
+
+    // The record at `place`, all 660 bytes of it but at the end of the file.
+    void record(long place, std::string_view bytes)
+    {
+        if (bytes.size() == kRecordSize && bytes.find_first_not_of('\0') == std::string_view::npos) {
+            unwritten(place, place);
+            return;
+        }
+        end_unwritten();
+        Record r{};
+        std::copy(bytes.begin(), bytes.end(), r.begin());
+        // The programs read every field only up to its last byte.
+        for (const Field& f : CARD_FIELDS)
+            r[f.offset + f.width - 1] = '\0';
+        const Record blank = blank_record(place);
+        // Only the last place must be named so that the file keeps its length.
+        if (r == blank && place < places_)
+            return;
+        separate();
+        out_ += "card " + std::to_string(place) + "\n";
+        if (bytes.size() < kRecordSize)
+            out_ += "# the file ends inside this card, after " + std::to_string(bytes.size()) +
+                    " of its 660 bytes\n";
+        const auto line = [&](const char* keyword, const Field& f, auto shown) {
+            if (stored_of(r, f) != stored_of(blank, f))
+                out_ += std::string(keyword) + " " + shown(stored_of(r, f)) + "\n";
+        };
+        line("number", kCardNo, describe_number);
+        line("title", kTitle, describe);
+        line("date", kDate, describe);
+        for (int k = 1; k <= 5; ++k)
+            dump_choice(out_, r, blank, k);
+    }
+
+    // Places first..last of NUL bytes alone.
+    void unwritten(long first, long last)
+    {
+        if (run_first_ == 0)
+            run_first_ = first;
+        run_last_ = last;
+    }
+
+    // What has been described so far, taken out.
+    std::string take()
+    {
+        std::string out;
+        out.swap(out_);
+        return out;
+    }
+
+    std::string finish()
+    {
+        end_unwritten();
+        return take();
+    }
+
+private:
+    void separate()
+    {
+        if (described_)
+            out_ += "\n";
+        described_ = true;
+    }
+
+    void end_unwritten()
+    {
+        if (run_first_ == 0)
+            return;
+        separate();
+        out_ += "unwritten " + std::to_string(run_first_);
+        if (run_last_ > run_first_)
+            out_ += "-" + std::to_string(run_last_);
+        out_ += "\n";
+        run_first_ = 0;
+    }
+
+    long places_;
+    long run_first_ = 0, run_last_ = 0;
+    bool described_ = false;
+    std::string out_;
+};
+
+std::string cannot(const char* what, const std::string& path)
 {
-    return std::all_of(std::begin(CARD_FIELDS), std::end(CARD_FIELDS),
-                       [&](const Field& f) { return text_of(a, f) == text_of(b, f); });
+    return std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
 }
+
+bool write_at(int fd, const std::string& bytes, off_t offset)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads up to `size` bytes at `offset`; the count, -1 on an error.
+ssize_t read_at(int fd, char* buf, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buf + done, size - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Records are written and read this many at a time.
+constexpr long kChunkRecords = 1024;
 
 }  // namespace
 
@@ -463,40 +686,110 @@ Record blank_record(long number)
 
 ParseResult parse(std::string_view description) { return Parser().run(description); }
 
-std::string dump(std::string_view file_bytes)
+Record ParseResult::record_at(long place) const
+{
+    if (const auto it = cards.find(place); it != cards.end())
+        return it->second;
+    const auto run = std::upper_bound(unwritten.begin(), unwritten.end(), place,
+                                      [](long p, const std::pair<long, long>& r) { return p < r.first; });
+    if (run != unwritten.begin() && std::prev(run)->second >= place)
+        return Record{};
+    return blank_record(place);
+}
+
+std::string ParseResult::bytes() const
 {
     std::string out;
-    const std::size_t count = (file_bytes.size() + kRecordSize - 1) / kRecordSize;
-    for (std::size_t i = 0; i < count; ++i) {
-        const long place = static_cast<long>(i + 1);
-        const std::string_view bytes = file_bytes.substr(i * kRecordSize, kRecordSize);
-        Record r{};
-        std::copy(bytes.begin(), bytes.end(), r.begin());
-        // The program reads every field only up to its last byte.
-        for (const Field& f : CARD_FIELDS)
-            r[f.offset + f.width - 1] = '\0';
-
-        const Record blank = blank_record(place);
-        // Filler cards come back by themselves; only the last place must be
-        // named so that the file keeps its length.
-        if (same_fields(r, blank) && i + 1 < count)
-            continue;
-        if (!out.empty())
-            out += "\n";
-        out += "card " + std::to_string(place) + "\n";
-        if (bytes.size() < kRecordSize)
-            out += "# the file ends inside this card, after " + std::to_string(bytes.size()) +
-                   " of its 660 bytes\n";
-        if (text_of(r, kCardNo) != text_of(blank, kCardNo))
-            out += "number " + describe_number(text_of(r, kCardNo)) + "\n";
-        if (text_of(r, kTitle) != text_of(blank, kTitle))
-            out += "title " + describe(text_of(r, kTitle)) + "\n";
-        if (text_of(r, kDate) != text_of(blank, kDate))
-            out += "date " + describe(text_of(r, kDate)) + "\n";
-        for (int k = 1; k <= 5; ++k)
-            dump_choice(out, r, blank, k);
+    for (long n = 1; n <= places; ++n) {
+        const Record r = record_at(n);
+        out.append(r.data(), r.size());
     }
     return out;
+}
+
+std::string write_card_file(int fd, const std::string& path, const ParseResult& deck)
+{
+    // The places between two unwritten runs are written together, a chunk
+    // at a time; the runs themselves are passed over.
+    std::vector<std::pair<long, long>> written;
+    long next = 1;
+    for (const auto& [first, last] : deck.unwritten) {
+        if (first > next)
+            written.emplace_back(next, first - 1);
+        next = last + 1;
+    }
+    if (next <= deck.places)
+        written.emplace_back(next, deck.places);
+    std::string chunk;
+    for (const auto& [first, last] : written) {
+        for (long n = first; n <= last; n += kChunkRecords) {
+            chunk.clear();
+            for (long m = n; m <= std::min(last, n + kChunkRecords - 1); ++m) {
+                const Record r = deck.record_at(m);
+                chunk.append(r.data(), r.size());
+            }
+            if (!write_at(fd, chunk, static_cast<off_t>(n - 1) * kRecordSize))
+                return cannot("write", path);
+        }
+    }
+    if (::ftruncate(fd, static_cast<off_t>(deck.places) * kRecordSize) != 0 || ::fsync(fd) != 0)
+        return cannot("write", path);
+    return {};
+}
+
+std::string dump(std::string_view file_bytes)
+{
+    const long places = static_cast<long>((file_bytes.size() + kRecordSize - 1) / kRecordSize);
+    Dumper dumper(places);
+    for (long i = 0; i < places; ++i)
+        dumper.record(i + 1, file_bytes.substr(static_cast<std::size_t>(i) * kRecordSize, kRecordSize));
+    return dumper.finish();
+}
+
+std::string dump_file(int fd, const std::string& path, std::ostream& out)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return cannot("read", path);
+    if (!S_ISREG(st.st_mode)) {
+        std::string error;
+        const std::optional<std::string> bytes = read_and_close(::dup(fd), path, error);
+        if (!bytes)
+            return error;
+        out << dump(*bytes);
+        return out ? std::string() : cannot("write the description of", path);
+    }
+    const off_t size = st.st_size;
+    const long places = static_cast<long>((size + kRecordSize - 1) / kRecordSize);
+    Dumper dumper(places);
+    std::vector<char> buf(kChunkRecords * kRecordSize);
+    for (off_t at = 0; at < size;) {
+        // A hole reads as NUL bytes: the records wholly inside it need no read.
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0)
+            data = errno == ENXIO ? size : at;
+        if (const off_t skipped = data - at; skipped >= kRecordSize) {
+            const long first = static_cast<long>(at / kRecordSize) + 1;
+            const long records = static_cast<long>(skipped / kRecordSize);
+            dumper.unwritten(first, first + records - 1);
+            at += static_cast<off_t>(records) * kRecordSize;
+            continue;
+        }
+        const ssize_t n = read_at(fd, buf.data(), buf.size(), at);
+        if (n < 0)
+            return cannot("read", path);
+        if (n == 0)
+            break;
+        for (ssize_t i = 0; i < n; i += kRecordSize)
+            dumper.record(static_cast<long>(at / kRecordSize + i / kRecordSize) + 1,
+                          std::string_view(buf.data() + i, std::min<ssize_t>(kRecordSize, n - i)));
+        at += n;
+        out << dumper.take();
+        if (!out)
+            return cannot("write the description of", path);
+    }
+    out << dumper.finish();
+    return out ? std::string() : cannot("write the description of", path);
 }
 
 std::string shown(std::string_view field_bytes) { return describe(field_bytes); }
@@ -515,10 +808,10 @@ ConvertResult to_shift_jis(std::string_view utf8_text)
             result.bytes += static_cast<char>(u);
             continue;
         }
-        const std::string bytes = sjis::from_unicode(u);
-        if (bytes.empty())
-            return {{}, ParseError{line, "\"" + sjis::utf8(u) + "\" (" + code_point(u) +
-                                             ") has no Shift-JIS (CP932) code"}};
+        std::string error;
+        const std::string bytes = shift_jis_of(u, error);
+        if (!error.empty())
+            return {{}, ParseError{line, error}};
         result.bytes += bytes;
     }
     return result;
@@ -528,7 +821,7 @@ std::string_view usage_text()
 {
     return R"(A deck description is UTF-8 text, one keyword and its value per line:
 
-  card N              starts card N (1 to 500); the lines below fill it in
+  card N              starts card N (1 to 3253764); the lines below fill it in
   number N            the card number stored in the record, when it should
                       differ from N (for making damaged files)
   title TEXT          the title, at most 42 bytes of Shift-JIS
@@ -538,14 +831,20 @@ std::string_view usage_text()
     text TEXT         a text line of the choice, at most two, 42 bytes each
     doc NAME          the document of the choice, at most 12 bytes
     exec COMMAND      the command of the choice, at most 12 bytes
+  unwritten N-M       places N to M (or N alone) are left as NUL bytes, as
+                      cardview leaves the places it skips
 
 A full-width character takes 2 bytes.  Lines starting with # are comments;
 indentation is free.  Blanks around a value are dropped: wrap the value in
 double quotes to keep them ("  like this  ").  Inside a value \\ stands for a
-backslash and \xNN for a raw byte.  A field that is not given keeps the value
-of the blank card (42 blanks for the title and text lines, "00/00/00" for the
-date, 1 for every next card, 11 blanks for names); a card number missing
-between the described cards becomes a blank card with that number.  A line
+backslash and \xNN for a raw byte; after \x00, which ends the text, come
+the bytes an earlier, longer text left behind it.  The yen sign ¥ and the
+overline ‾ are refused, as CP932 stores them as the backslash and the tilde:
+write ￥ and ￣ (full-width) instead.  A field that is not given
+keeps the value of the blank card (42 blanks for the title and text lines,
+"00/00/00" for the date, 1 for every next card, 11 blanks for names); a card
+number missing between the described cards becomes a blank card with that
+number, as cardsel fills a gap, unless it is unwritten.  A line
 with a keyword and no value gives an empty field.  Where a number goes, a
 quoted text of up to 7 bytes is stored as it stands instead.
 )";

@@ -7,6 +7,9 @@
 
 #include "tools/deck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,16 +78,28 @@ int build(const std::string& description_path, const std::string& out_path)
     const deck::ParseResult result = deck::parse(read_all(description_path));
     if (result.error)
         fail(where(description_path, *result.error));
-    std::string bytes;
-    for (const deck::Record& r : result.records)
-        bytes.append(r.data(), r.size());
-    write_atomically(out_path, bytes);
+    const std::string error = deck::replace_through_temp(
+        out_path, [&](int fd, const std::string&) { return deck::write_card_file(fd, out_path, result); });
+    if (!error.empty())
+        fail(error);
     return 0;
 }
 
+// A card file is described as it is read, so that one of millions of
+// places, most of them unwritten, never stands whole in memory.
 int dump(const std::string& card_file)
 {
-    std::cout << deck::dump(read_all(card_file));
+    if (card_file == "-") {
+        std::cout << deck::dump(read_all(card_file));
+        return std::cout.flush() ? 0 : 1;
+    }
+    const int fd = ::open(card_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot read " + card_file + ": " + std::strerror(errno));
+    const std::string error = deck::dump_file(fd, card_file, std::cout);
+    ::close(fd);
+    if (!error.empty())
+        fail(error);
     return std::cout.flush() ? 0 : 1;
 }
 

@@ -12,8 +12,11 @@ BUILD_PACKAGES=(cmake g++ make libncurses-dev pkg-config)
 # glibc's charmaps (locales) and Unicode's EastAsianWidth.txt (unicode-data).
 # The install test shows the manual pages through man (man-db, groff-base);
 # the deck tool's tests draw maps with Graphviz and open the web pages in
-# headless Chromium.  All of them stay optional for the programs themselves.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data man-db groff-base chromium graphviz)
+# headless Chromium; the package test makes the Debian package (dpkg-dev for
+# its dependencies) and has lintian judge it.  All of them stay optional for
+# the programs themselves.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev tmux locales unicode-data man-db groff-base chromium graphviz
+  dpkg-dev lintian)
 
 # The benchmarks link Google Benchmark and measure against ripgrep.
 BENCH_PACKAGES=("${BUILD_PACKAGES[@]}" libbenchmark-dev ripgrep)

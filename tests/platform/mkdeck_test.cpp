@@ -13,13 +13,7 @@ namespace {
 // A record as a string, so whole records compare and print readably.
 std::string bytes_of(const deck::Record& r) { return std::string(r.data(), r.size()); }
 
-std::string file_of(const deck::ParseResult& result)
-{
-    std::string bytes;
-    for (const deck::Record& r : result.records)
-        bytes += bytes_of(r);
-    return bytes;
-}
+std::string file_of(const deck::ParseResult& result) { return result.bytes(); }
 
 // The blank card written out field by field from the record layout: number,
 // title, date, five next cards, ten text lines, five documents, five commands.
@@ -76,7 +70,7 @@ TEST(DeckParse, PutsEveryFieldAtItsOffsetInShiftJis)
         "  exec ls -l\n"
         "choice 5 -> 0\n"
         "  exec dir a:\\kelmo\n");
-    ASSERT_EQ(result.records.size(), 1u);
+    ASSERT_EQ(result.places, 1);
 
     std::string expected = blank_card("0000001");
     set_field(expected, 8, 43, "\x82\xE6\x82\xA4\x82\xB1\x82\xBB");
@@ -88,7 +82,7 @@ TEST(DeckParse, PutsEveryFieldAtItsOffsetInShiftJis)
     set_field(expected, 608, 13, "ls -l");
     set_field(expected, 92, 8, "0000000");
     set_field(expected, 647, 13, "dir a:\\kelmo");
-    EXPECT_EQ(bytes_of(result.records[0]), expected);
+    EXPECT_EQ(bytes_of(result.record_at(1)), expected);
 }
 
 TEST(DeckParse, FillsTheGapsWithBlankCardsOfTheirOwnNumbers)
@@ -102,7 +96,7 @@ TEST(DeckParse, FillsTheGapsWithBlankCardsOfTheirOwnNumbers)
 
 TEST(DeckParse, EmptyDescriptionGivesEmptyFile)
 {
-    EXPECT_TRUE(parse_ok("# nothing yet\n\n").records.empty());
+    EXPECT_EQ(parse_ok("# nothing yet\n\n").places, 0);
 }
 
 TEST(DeckParse, KeepsFieldsWithinTheirWidths)
@@ -137,13 +131,13 @@ TEST(DeckParse, KeepsFieldsWithinTheirWidths)
 TEST(DeckParse, RefusesMistakesNamingTheLine)
 {
     struct Case {
-        const char* description;
+        std::string description;
         int line;
         const char* says;
     } cases[] = {
-        {"card 0\n", 1, "1 to 500"},
-        {"card 501\n", 1, "1 to 500"},
-        {"card x\n", 1, "1 to 500"},
+        {"card 0\n", 1, "1 to 3253764"},
+        {"card 3253765\n", 1, "1 to 3253764"},
+        {"card x\n", 1, "1 to 3253764"},
         {"card 3\n\ncard 3\n", 3, "card 3 is described twice (first on line 1)"},
         {"title alone\n", 1, "\"card N\""},
         {"card 1\ntext where\n", 2, "\"choice K\""},
@@ -156,7 +150,14 @@ TEST(DeckParse, RefusesMistakesNamingTheLine)
         {"card 1\ntitle tab\there\n", 2, "U+0009"},
         {"card 1\ntitle \xFF\n", 2, "UTF-8"},
         {"card 1\ntitle \"open\n", 2, "must end with"},
-        {"card 1\ntitle a\\x00b\n", 2, "NUL"},
+        {"card 1\ntitle 100¥\n", 2, "\"\\\" (U+005C) from Shift-JIS (CP932): write \"￥\" (U+FFE5, full-width)"},
+        {"card 1\ntitle x\\x00" + std::string(41, 'y') + "\n", 2, "at most 42 fit"},
+        {"card 1\nunwritten 1-3\n", 2, "card 1 is described (line 1)"},
+        {"unwritten 2-4\ncard 3\n", 2, "card 3 is unwritten (line 1)"},
+        {"unwritten 5-9\nunwritten 9\n", 2, "meet the unwritten places on line 1"},
+        {"unwritten 4-2\n", 1, "run upwards"},
+        {"unwritten 2-3253765\n", 1, "1 to 3253764"},
+        {"card 1\nunwritten 2\ntitle x\n", 3, "\"card N\""},
         {"card 1\nheading x\n", 2, "unknown keyword"},
     };
     for (const Case& c : cases) {
@@ -226,6 +227,12 @@ TEST(DeckToShiftJis, ConvertsWholeTextsAndNamesTheBadLine)
     const deck::ConvertResult bad = deck::to_shift_jis("one\ntwo\nthree 😀\n");
     ASSERT_TRUE(bad.error);
     EXPECT_EQ(bad.error->line, 3);
+
+    // The yen sign would be stored as a backslash, as a description refuses it.
+    const deck::ConvertResult yen = deck::to_shift_jis("price\n100¥\n");
+    ASSERT_TRUE(yen.error);
+    EXPECT_EQ(yen.error->line, 2);
+    EXPECT_NE(yen.error->message.find("￥"), std::string::npos) << yen.error->message;
 }
 
 }  // namespace

@@ -19,10 +19,7 @@ std::string deck_bytes(const std::string& description)
 {
     const deck::ParseResult result = deck::parse(description);
     EXPECT_FALSE(result.error) << result.error->line << ": " << result.error->message;
-    std::string bytes;
-    for (const deck::Record& r : result.records)
-        bytes.append(r.data(), r.size());
-    return bytes;
+    return result.bytes();
 }
 
 void patch(std::string& file, long place, std::size_t offset, const std::string& bytes)
