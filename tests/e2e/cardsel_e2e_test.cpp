@@ -402,7 +402,8 @@ TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
     EXPECT_EQ(deck(), original_);
 
     // The title is taken into the card when its field is left; f6 in the
-    // next field abandons the editing without storing anything.
+    // next field abandons the editing and gives back the card the editor
+    // was entered with: the refused card, which f2 cannot store either.
     tmux_->keys({"F3"});
     wait_for_field(3, 7);
     tmux_->keys({"Enter"});
@@ -412,10 +413,48 @@ TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
     wait_for_field(6, 7);
     tmux_->keys({"F6"});
     Screen abandoned = wait_for_card("0000600");
-    EXPECT_TRUE(at(abandoned, 3, 25, "A changed title"));
+    EXPECT_TRUE(at(abandoned, 3, 25, "最初のカードα"));
     EXPECT_TRUE(at(abandoned, 21, 7, std::string(32, ' ')));
     expect_card_frame(abandoned, kStandardLabels);
+    tmux_->keys({"F2"});
+    EXPECT_TRUE(at(tmux_->wait_for_text("入力番号が大きいです。"), 3, 25, "最初のカードα"));
     EXPECT_EQ(deck(), original_);
+}
+
+// What is abandoned in the editor is gone: the card is shown as it was, and
+// a store from the card screen writes nothing of it.
+TEST_P(CardselE2E, AnAbandonedEditIsNeitherShownNorStored)
+{
+    start_wrapped();
+    to_card_one();
+    type_title_in_the_editor("F3", "ABANDONED");
+    tmux_->keys({"Enter"});
+    wait_for_field(6, 7);
+    tmux_->keys({"F6"});
+    EXPECT_TRUE(at(wait_for_card("0000001"), 3, 25, "最初のカードα"));
+    tmux_->keys({"F2"});
+    tmux_->type("1");
+    wait_for_card("0000002");
+    EXPECT_EQ(deck(), original_);
+}
+
+// A next-card number written by another tool without its leading zeros
+// leads to the card it names, which a store then keeps as it is.
+TEST_P(CardselE2E, AShortNextCardNumberLeadsToItsCard)
+{
+    std::string file = original_;
+    file.replace(offsetof(c_data, NEXT_CARD1), 8, std::string("2\0\0\0\0\0\0\0", 8));
+    std::ofstream(dir_ / "deck.kun", std::ios::binary) << file;
+    start_wrapped();
+    to_card_one();
+    tmux_->type("1");
+    Screen two = wait_for_card("0000002");
+    EXPECT_TRUE(at(two, 3, 25, "Second card"));
+    EXPECT_TRUE(at(two, 21, 7, std::string(32, ' ')));
+    tmux_->keys({"F2"});
+    tmux_->keys({"F7"});
+    wait_for_card("0000001");
+    EXPECT_EQ(deck(), file);
 }
 
 TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)

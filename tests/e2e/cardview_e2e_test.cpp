@@ -241,7 +241,9 @@ TEST_P(CardviewE2E, EditorStoresEveryFieldAsTypedTheDateIncluded)
     EXPECT_EQ(unterminated_fields(stored), std::vector<std::string>{});
 }
 
-TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
+// What is abandoned in the editor is gone: the card is shown as it was, and
+// a store from the card screen writes nothing of it.
+TEST_P(CardviewE2E, F6InTheEditorGivesTheCardBackAsItWas)
 {
     start_wrapped();
     wait_for_card("0000001");
@@ -255,9 +257,31 @@ TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
     tmux_->type("99/99/99");
     tmux_->keys({"F6"});
     Screen card = wait_for_card("0000001");
-    EXPECT_TRUE(at(card, 3, 25, "A changed title"));
+    EXPECT_TRUE(at(card, 3, 25, "最初のカードα"));
     EXPECT_TRUE(at(card, 3, 69, "96/01/02"));
+    tmux_->keys({"F2"});
+    tmux_->type("1");
+    wait_for_card("0000002");
     EXPECT_EQ(deck(), original_);
+}
+
+// A next-card number written by another tool without its leading zeros
+// leads to the card it names, which a store then keeps as it is.
+TEST_P(CardviewE2E, AShortNextCardNumberLeadsToItsCard)
+{
+    std::string file = original_;
+    file.replace(offsetof(c_data, NEXT_CARD1), 8, std::string("2\0\0\0\0\0\0\0", 8));
+    std::ofstream(dir_ / "norvask.kun", std::ios::binary) << file;
+    start_wrapped();
+    wait_for_card("0000001");
+    tmux_->type("1");
+    Screen two = wait_for_card("0000002");
+    EXPECT_TRUE(at(two, 3, 25, "Second card"));
+    EXPECT_TRUE(at(two, 21, 7, std::string(10, ' ')));
+    tmux_->type("*");
+    tmux_->keys({"F7"});
+    wait_for_card("0000001");
+    EXPECT_EQ(deck(), file);
 }
 
 TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)
