@@ -388,6 +388,34 @@ TEST_P(CardselE2E, EditorStoresTypedFieldsAsShiftJisUnderANewNumber)
     EXPECT_EQ(unterminated_fields(stored), std::vector<std::string>{});
 }
 
+// Delete takes the character under the cursor out of a field, a kanji
+// whole, and the rest moves left: the card stored holds the shortened texts
+// and no byte of the key.
+TEST_P(CardselE2E, DeleteTakesTheCharacterUnderTheCursorOut)
+{
+    start_wrapped();
+    to_card_one();
+    tmux_->keys({"F3"});
+    wait_for_field(3, 7);
+    tmux_->keys({"Enter"});
+    wait_for_field(3, 25);
+    tmux_->keys({"DC", "DC", "Tab"});
+    wait_for_field(6, 7);
+    tmux_->keys({"Right", "DC", "F2"});
+    Screen card = tmux_->wait_for("the shortened card stored", [this](const Screen& s) {
+        return shows(s, 3, 25, "のカードα ") && s.row(24) == drawn(kStandardLabels, widths());
+    });
+    EXPECT_TRUE(at(card, 6, 7, "G to two "));
+
+    const std::string stored = record_at(deck(), 1);
+    FieldTexts want = field_texts(record_at(original_, 1));
+    set_field(want, "TITLE", want[1].second.substr(4));
+    set_field(want, "MOD_YMD", card.text(3, 69, 8));
+    set_field(want, "TEXT_CARD11", "G to two");
+    EXPECT_EQ(field_texts(stored), want);
+    EXPECT_EQ(stored.find('\x7f'), std::string::npos);
+}
+
 TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
 {
     start_wrapped();
