@@ -485,6 +485,65 @@ TEST_P(CardselE2E, AShortNextCardNumberLeadsToItsCard)
     EXPECT_EQ(deck(), file);
 }
 
+// The title search: its dialog opens on an empty message row also from a
+// list paged onto unregistered cards; a key is found only where a character
+// starts ("j" is the second byte of the "カ" in card 1's title); f6 in the
+// second field leaves no keys behind, so that "F" on the list asks again.
+TEST_P(CardselE2E, TheTitleSearchFindsWhatWasAsked)
+{
+    start_wrapped();
+    to_card_one();
+    auto list_at = [&](const std::string& top) {
+        return tmux_->wait_for("the list at " + top, [&](const Screen& s) {
+            return s.text(5, 7, 7) == top && shows(s, 3, 20, "◇◇◇　カード・タイトル一覧表示　◇◇◇");
+        });
+    };
+    tmux_->type("L");
+    list_at("0000001");
+    tmux_->keys({kRollUp});
+    EXPECT_TRUE(at(list_at("0000016"), 21, 7, "未登録です。"));
+    tmux_->type("F");
+    EXPECT_TRUE(at(wait_for_field(7, 23), 21, 7, std::string(32, ' ')));
+
+    tmux_->type("j");
+    tmux_->keys({"Enter", "Enter", "Enter"});
+    Screen none = tmux_->wait_for_text("これ以上検索文字列はありません。");
+    EXPECT_TRUE(at(none, 5, 7, "0000003")) << "the list stands on the last card examined";
+
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    tmux_->type("card");
+    tmux_->keys({"Enter"});
+    wait_for_field(8, 23);
+    tmux_->keys({"F6"});
+    list_at("0000003");
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    EXPECT_EQ(deck(), original_);
+}
+
+// A title search that ends on a place never written (the card file's last
+// record is NUL bytes) leaves the list and the card view on that place's
+// card, with the search's message and no positioning error.
+TEST_P(CardselE2E, ATitleSearchEndingOnAnUnwrittenPlaceStaysThere)
+{
+    const std::string file = original_ + std::string(kRecordSize, '\0');
+    std::ofstream(dir_ / "deck.kun", std::ios::binary) << file;
+    start_wrapped();
+    to_card_one();
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    tmux_->type("nowhere");
+    tmux_->keys({"Enter", "Enter", "Enter"});
+    Screen none = tmux_->wait_for_text("これ以上検索文字列はありません。");
+    EXPECT_TRUE(at(none, 5, 7, "0000004"));
+    tmux_->keys({"F6"});
+    Screen card = wait_for_card("0000004");
+    EXPECT_TRUE(at(card, 21, 7, "未登録です。"));
+    EXPECT_FALSE(card.contains("SEEK")) << noted(card);
+    EXPECT_EQ(deck(), file);
+}
+
 TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)
 {
     start_wrapped();
