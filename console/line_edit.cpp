@@ -1,6 +1,7 @@
 // The set-up, the key loop and the end of both line editors.
 #include "console/line_edit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/CGETCH.h"
@@ -38,9 +39,15 @@ ByteClass nthctype(unsigned int i)
     return NO_CLASS;
 }
 
+// Only the field moves: of a text longer than the field, the bytes past it
+// stay where they are, but for the second half of a double-byte character
+// that the field's end cuts, which moves with its first half.
 void remove_character(unsigned int at)
 {
-    const unsigned int end = static_cast<unsigned int>(std::strlen(work_text()));
+    unsigned int field_end = len;
+    if (field_end > 0 && nthctype(field_end - 1) == LEAD && nthctype(field_end) == TRAIL)
+        ++field_end;
+    const unsigned int end = std::min(static_cast<unsigned int>(std::strlen(work_text())), field_end);
     if (at >= end)
         return;
     const unsigned int width = nthctype(at) == LEAD && nthctype(at + 1) == TRAIL ? 2 : 1;

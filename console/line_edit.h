@@ -34,8 +34,8 @@ inline bool past_field() { return len == 0 || cp > rp || cp > kLastTypable; }
 enum ByteClass { SINGLE, LEAD, TRAIL, NO_CLASS };
 ByteClass nthctype(unsigned int i);
 
-// Takes the character at `at` out of the text, both bytes of a double-byte
-// one: the rest of the text moves left and as many blanks fill its end, so
+// Takes the character at `at` out of the field, both bytes of a double-byte
+// one: the rest of the field moves left and as many blanks fill its end, so
 // that the text keeps its length and what it showed before is written over
 // whole.
 void remove_character(unsigned int at);

@@ -237,6 +237,7 @@ TEST_F(LineEditor, DeleteTakesTheCharacterUnderTheCursorOut)
             {"twice, and typing goes on at the cursor", "abcd", {KEY_DEL, KEY_DEL}, "x", "xd", "xd       "},
             {"the blank after the text", "ab", {KEY_RIGHT, KEY_RIGHT, KEY_DEL}, "", "ab", "ab       "},
             {"an empty field", "", {KEY_DEL}, "", "", "         "},
+            {"the text past the field stays", "abcdefghij", {KEY_DEL}, "", "bcdefgh ij", "bcdefgh i"},
             {"past the field's last byte", "12345678", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT,
                                                         KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_DEL},
              "", "12345678", "12345678 "},
