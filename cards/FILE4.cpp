@@ -176,8 +176,11 @@ int seekpos(int fd)
     return 0;
 }
 
+// The number is read as the card it converts to, whatever its form, so
+// that a card registered under it is found; nothing is written for it.
 int read_card_data()
 {
+    read_as_card_number(aaa, sizeof aaa);
     const int fd = open_or_report();
     int got = -1;
     if (seekpos(fd) == 0) {

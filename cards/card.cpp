@@ -34,6 +34,13 @@ void write_card_number(char* field, std::size_t size, long n)
     field[kept] = '\0';
 }
 
+void read_as_card_number(char* text, std::size_t size)
+{
+    const long n = card_number(text);
+    if (n >= 1)
+        write_card_number(text, size, n);
+}
+
 // A number field that an editor leaves holds a card number of at least 1,
 // written as seven digits, whatever was typed into it.
 void normalise_number(char* field)

@@ -140,6 +140,12 @@ void write_card_number(char* text, std::size_t size, long n);
 // number read from a file never matches and is never read past.
 bool card_has_number(const c_data& card, const char* number);
 
+// A number text as the card store reads it: a text that converts to a card
+// number of 1 or more is written again as seven digits, so that "2" or
+// "  2" in a next-card field written by hand names card 2 as "0000002"
+// does.  Any other text stays as it is.
+void read_as_card_number(char* text, std::size_t size);
+
 // A number field as the card editors leave it: its number, 1 where that is
 // 0 or below, written back as seven digits.
 void normalise_number(char* field);

@@ -69,8 +69,9 @@ constexpr long LAST_PLACED_CARD = static_cast<long>(LARGEST_RECORD_OFFSET / CARD
 // Examines the records from the handle's position on, `records` of them at
 // most, as one read of 660 bytes after another would: CARD holds the card
 // found, or else the last whole record examined.  A record cut short is the
-// end of the file.
-scan_end scan_titles(int fd, const title_keys& keys, long records)
+// end of the file.  Without a hit, `records` is left counting the records
+// not examined.
+scan_end scan_titles(int fd, const title_keys& keys, long& records)
 {
     for (;;) {
         const block_read got = read_block(fd);
@@ -107,6 +108,19 @@ void nothing_more()
     MSG_CODE = MSG_NOTHING_MORE_FOUND;
 }
 
+// The last place a scan without a hit examined may hold no card that a read
+// reaches (a place never written: its number is NUL bytes).  The views then
+// stand on that place's card, as a read of it gives it, rather than on card
+// 0, which the list and its f6 would ask the card file for.
+void settle_on_place(long place)
+{
+    const long n = card_number(CARD->CARD_NO);
+    if (n >= 1 && record_offset(n) >= 0)
+        return;
+    write_card_number(aaa, sizeof aaa, place);
+    blank_card_of(CARD, aaa);
+}
+
 }  // namespace
 
 int find_proc()
@@ -123,7 +137,9 @@ int find_proc()
     }
     const title_keys keys(find_key_1, find_key_2, find_key_3);
     const long start = std::max<long>(card_number(aaa), 1);
-    const scan_end end = scan_titles(fd, keys, LAST_PLACED_CARD - start + 1);
+    const long places = LAST_PLACED_CARD - start + 1;
+    long left = places;
+    const scan_end end = scan_titles(fd, keys, left);
     dos::close(fd);
     switch (end) {
     case scan_end::hit:
@@ -132,6 +148,8 @@ int find_proc()
         break;
     case scan_end::end_of_file:
         nothing_more();
+        if (left < places)
+            settle_on_place(start + (places - left) - 1);
         break;
     case scan_end::read_error:
         empty_keys();
@@ -143,15 +161,22 @@ int find_proc()
 }
 
 // The fields are taken in order, each once; f6 in any of them leaves for the
-// list without a search.
+// list without a search and without keys, so that the next "F" on the list
+// asks again rather than going on with what was half typed.  The message
+// left by the screen before (a neighbour not registered, from the list)
+// belongs to that screen: the dialog starts on an empty row.
 int input_key()
 {
+    MSG_CODE = MSG_NONE;
+    msg_output();
     empty_keys();
     char* keys[] = {find_key_1, find_key_2, find_key_3};
     for (int k = 0; k < 3; ++k) {
         const int row = FIRST_KEY_ROW + k;
-        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == ED98_EXIT)
+        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == ED98_EXIT) {
+            empty_keys();
             return MODE_TITLE_LIST;
+        }
         print_string(KEY_COLUMN, row, keys[k]);
     }
     for (char* key : keys)

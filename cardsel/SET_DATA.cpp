@@ -1,6 +1,8 @@
-// The card editor works on CARD in place.  Every field is written back when
-// it is left, so an abandoned edit stays in the buffer, unstored, until
-// another card is loaded.
+// The card editor works on CARD in place: every field is written back when
+// it is left.  An abandoned edit gives the card back as it was when the
+// editor was entered, so that nothing abandoned is shown, stored by a later
+// f2 or log search, or used by the launchers.  A refused store keeps the
+// edited card, for the user to mend it.
 #include "cardsel/SET_DATA.h"
 
 #include <cstdio>
@@ -82,8 +84,10 @@ const field_walk walk{card_cells, fields, FIELDS, ln_ed, flash_datas, {ED98_EXIT
 
 c_data* get_net_config_data()
 {
+    const c_data entered = *CARD;
     flash_datas(PAINT_WHOLE_CARD, CARD);
     if (walk_fields(walk, CARD) == ED98_EXIT) {
+        *CARD = entered;
         status = MODE_EXIT;
         return CARD;
     }

@@ -32,12 +32,24 @@ bool is_delimiter(const char* p, std::size_t length)
            (length == 2 && static_cast<std::uint8_t>(p[0]) == 0x81 && static_cast<std::uint8_t>(p[1]) == 0x40);
 }
 
-bool same_folded(const char* text, const char* folded_key, std::size_t length)
+// Copies the first `length` bytes of `text` into `out` with the letters of
+// its single-byte characters folded, and marks in `starts` (length + 1
+// entries) where a character starts; the end of the text counts as a start.
+// A double-byte character whose second byte lies past `length` is cut there,
+// as the text is.
+void fold_characters(const char* text, std::size_t length, char* out, bool* starts)
 {
-    for (std::size_t j = 0; j < length; ++j)
-        if (fold(text[j]) != folded_key[j])
-            return false;
-    return true;
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t n = i + 1 < length ? char_length(text + i) : 1;
+        starts[i] = true;
+        for (std::size_t j = 0; j < n; ++j) {
+            out[i + j] = n == 1 ? fold(text[i]) : text[i + j];
+            if (j > 0)
+                starts[i + j] = false;
+        }
+        i += n;
+    }
+    starts[length] = true;
 }
 
 }  // namespace
@@ -80,8 +92,8 @@ title_keys::title_keys(const char* key1, const char* key2, const char* key3)
     const char* keys[3] = {key1, key2, key3};
     for (int k = 0; k < 3; ++k) {
         length_[k] = strnlen(keys[k], TITLE_KEY_BYTES - 1);
-        for (std::size_t j = 0; j < length_[k]; ++j)
-            key_[k][j] = fold(keys[k][j]);
+        bool starts[TITLE_KEY_BYTES];
+        fold_characters(keys[k], length_[k], key_[k], starts);
         key_[k][length_[k]] = '\0';
         if (length_[k] == 0)
             continue;
@@ -96,11 +108,10 @@ title_keys::title_keys(const char* key1, const char* key2, const char* key3)
             starts_[start_count_] = 0x0101010101010101ULL * static_cast<std::uint64_t>(b);
         ++start_count_;
     }
-    const std::size_t bound = length_[0] > TITLE_BYTES ? 0 : TITLE_BYTES - length_[0] + 1;
     for (int k = 0; k < 3; ++k) {
-        always_ = always_ || (length_[k] == 0 && bound > 0);
+        always_ = always_ || length_[k] == 0;
         if (length_[k] <= TITLE_BYTES)
-            scan_end_ = std::max(scan_end_, std::min(bound, TITLE_BYTES - length_[k] + 1));
+            scan_end_ = std::max(scan_end_, TITLE_BYTES - length_[k] + 1);
     }
 }
 
@@ -129,30 +140,25 @@ bool title_keys::may_match(const char* title) const
 }
 
 // The order of the positions and of the keys decides nothing but which
-// occurrence is seen first, so each position is looked up once for all
-// three keys by its first byte.  A key holds no NUL, so a comparison that
-// matches never crosses the title's terminator; the bounds keep it within
-// the title's 42 bytes.
+// occurrence is seen first, so each character's start is looked up once
+// for all three keys by its first byte.  A key ends within the title and
+// on a character's end, or it is not there.
 bool title_keys::match(const char* title) const
 {
-    if (length_[0] > TITLE_BYTES)
-        return false;
-    const std::size_t bound = TITLE_BYTES - length_[0];
-    std::size_t end[3];  // one past the last start position of each key
-    std::size_t scan_end = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (length_[k] == 0)
+    for (std::size_t length : length_)
+        if (length == 0)
             return true;
-        end[k] = length_[k] > TITLE_BYTES ? 0 : std::min(bound, TITLE_BYTES - length_[k]) + 1;
-        scan_end = std::max(scan_end, end[k]);
-    }
-    for (std::size_t i = 0; i < scan_end && title[i] != '\0'; ++i) {
-        const std::uint8_t keys_here = first_[static_cast<std::uint8_t>(title[i])];
-        if (keys_here == 0)
+    const std::size_t n = strnlen(title, TITLE_BYTES);
+    char folded[TITLE_BYTES];
+    bool starts[TITLE_BYTES + 1];
+    fold_characters(title, n, folded, starts);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!starts[i])
             continue;
+        const std::uint8_t keys_here = first_[static_cast<std::uint8_t>(title[i])];
         for (int k = 0; k < 3; ++k)
-            if ((keys_here & (1u << k)) != 0 && i < end[k] &&
-                same_folded(title + i + 1, key_[k] + 1, length_[k] - 1))
+            if ((keys_here & (1u << k)) != 0 && i + length_[k] <= n && starts[i + length_[k]] &&
+                std::memcmp(folded + i, key_[k], length_[k]) == 0)
                 return true;
     }
     return false;

@@ -1,5 +1,5 @@
 // The title test of the title search: up to three keys against a title,
-// byte by byte, with the ASCII letters folded.
+// character by character, with the ASCII letters folded.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +24,10 @@ class title_keys {
 public:
     title_keys(const char* key1, const char* key2, const char* key3);
     // Whether any key occurs in the title (up to its terminator, at most
-    // TITLE_BYTES).  Start positions run from 0 to 42 minus key 1's length,
-    // for all three keys; a key matches only within the title's bytes.
-    // Every byte is folded, also the second byte of a double-byte
-    // character, and a key may start on any byte.
+    // TITLE_BYTES).  A key matches only within the title's bytes, from a
+    // character's start to a character's end, so that no key is found in
+    // the halves of double-byte characters; the ASCII letters of
+    // single-byte characters match in either case.
     bool match(const char* title) const;
     // A quick test before `match`: false only when no key can occur in the
     // title.  Reads PREFILTER_BYTES from `title`, as a card record holds
@@ -41,6 +41,6 @@ private:
     std::uint8_t first_[256];  // the keys, as bits, that may start with a byte
     std::uint64_t starts_[6];  // each byte a key may start with, in every byte of a word
     int start_count_;
-    std::size_t scan_end_;     // one past the last start position of any key
+    std::size_t scan_end_;     // one past the last start position of any key in a title of 42 bytes
     bool always_;              // an empty key: every title matches
 };

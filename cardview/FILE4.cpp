@@ -58,9 +58,12 @@ int seekpos(int fd)
     return 0;
 }
 
+// The number is read as the card it converts to, whatever its form, so
+// that a card registered under it is found; nothing is written for it.
 int read_card_data()
 {
     set_msg(MSG_BLANK);
+    read_as_card_number(aaa, sizeof aaa);
     const int fd = open_card_file_to_read(file_name);
     if (fd < 0)
         open_failed(errno);

@@ -1,7 +1,9 @@
-// The card editor works on CARD in place.  Every field is written back when
-// it is left, so an abandoned edit stays in the buffer, unstored, until
-// another card is loaded.  The date is a field like the others: storing
-// does not stamp it.
+// The card editor works on CARD in place: every field is written back when
+// it is left.  An abandoned edit gives the card back as it was when the
+// editor was entered, so that nothing abandoned is shown, stored by a later
+// f2 or used by the launchers.  A refused store keeps the edited card, for
+// the user to mend it.  The date is a field like the others: storing does
+// not stamp it.
 #include "cardview/SET_DATA.h"
 
 #include "cardview/MODES.h"
@@ -45,8 +47,10 @@ const field_walk walk{card_cells, edit_fields, FIELD_COUNT, ln_ed, flash_datas, 
 // the editor must not end on it.
 c_data* get_net_config_data()
 {
+    const c_data entered = *CARD;
     flash_datas(PAINT_WHOLE_CARD, CARD);
     if (walk_fields(walk, CARD) == ED31_QUIT) {
+        *CARD = entered;
         status = EDIT_ABANDONED;
         return CARD;
     }

@@ -24,33 +24,6 @@ const Ending endings[] = {
     {KEY_F5, ED98_F5, true},
 };
 
-enum ByteClass { SINGLE, LEAD, TRAIL, NO_CLASS };
-
-// The class of text[i], found by reading the text from its start, since a
-// byte alone cannot tell whether it is a trail byte.
-ByteClass nthctype(unsigned int i)
-{
-    bool after_lead = false;
-    for (unsigned int k = 0; k < sizeof text; ++k) {
-        const unsigned char b = text[k];
-        if (b == 0)
-            return NO_CLASS;
-        ByteClass cls;
-        if (after_lead) {
-            cls = sjis::is_trail_byte(b) ? TRAIL : NO_CLASS;
-            after_lead = false;
-        } else if (sjis::is_lead_byte(b)) {
-            cls = LEAD;
-            after_lead = true;
-        } else {
-            cls = SINGLE;
-        }
-        if (k == i)
-            return cls;
-    }
-    return NO_CLASS;
-}
-
 void put_bytes(unsigned int from, int count)
 {
     iw_printf("%.*s", count, reinterpret_cast<const char*>(&text[from]));
@@ -134,11 +107,23 @@ namespace {
 
 void show_text() { iw_printf("%s", work_text()); }
 
+// DEL takes the character under the cursor out, a double-byte character
+// whole; the rest of the field moves left under the cursor.  Past the
+// field's last byte there is nothing of the field to take.
+void erase()
+{
+    if (past_field())
+        return;
+    remove_character(cp);
+    iw_gotoxy(cx, cy);
+    iw_printf("%s", work_text() + cp);
+}
+
 }  // namespace
 
 int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
 {
-    static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right};
+    static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right, erase};
     // A length below 0 counts as 0, not as a huge unsigned field.
     return run(editor, crx, cry, length > 0 ? static_cast<unsigned int>(length) : 0, fld);
 }

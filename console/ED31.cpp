@@ -60,13 +60,32 @@ int ed(unsigned char c)
 namespace {
 
 // Stray control bytes from the card file show as blanks.
-void show_text() { iw_printf("%s", printable(work_text(), sizeof text).c_str()); }
+void show_from(unsigned int i) { iw_printf("%s", printable(work_text() + i, sizeof text - i).c_str()); }
+void show_text() { show_from(0); }
+
+// DEL takes the character under the cursor out, a double-byte character
+// whole, as the card file holds it: a cursor on its second byte goes back
+// to its first, so that no half of it is left.  The rest of the field moves
+// left under the cursor; past the field's last byte there is nothing of the
+// field to take.
+void erase()
+{
+    if (past_field())
+        return;
+    if (nthctype(cp) == TRAIL) {
+        --cp;
+        --cx;
+    }
+    remove_character(cp);
+    iw_gotoxy(cx, cy);
+    show_from(cp);
+}
 
 }  // namespace
 
 int ln_ed(int crx, int cry, int length, int /*max*/, char* fld)
 {
-    static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right};
+    static const Editor editor = {endings, std::size(endings), show_text, ed, move_left, move_right, erase};
     // A length below 0 counts as 0, not as a huge unsigned field.
     return run(editor, crx, cry, length > 0 ? static_cast<unsigned int>(length) : 0, fld);
 }

@@ -1,10 +1,12 @@
 // The set-up, the key loop and the end of both line editors.
 #include "console/line_edit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/CGETCH.h"
 #include "console/IW.h"
+#include "platform/sjis.h"
 
 namespace line_edit {
 
@@ -13,6 +15,45 @@ unsigned int cp;
 unsigned int cx, cy;
 unsigned int rp;
 unsigned int len;
+
+ByteClass nthctype(unsigned int i)
+{
+    bool after_lead = false;
+    for (unsigned int k = 0; k < sizeof text; ++k) {
+        const unsigned char b = text[k];
+        if (b == 0)
+            return NO_CLASS;
+        ByteClass cls;
+        if (after_lead) {
+            cls = sjis::is_trail_byte(b) ? TRAIL : NO_CLASS;
+            after_lead = false;
+        } else if (sjis::is_lead_byte(b)) {
+            cls = LEAD;
+            after_lead = true;
+        } else {
+            cls = SINGLE;
+        }
+        if (k == i)
+            return cls;
+    }
+    return NO_CLASS;
+}
+
+// Only the field moves: of a text longer than the field, the bytes past it
+// stay where they are, but for the second half of a double-byte character
+// that the field's end cuts, which moves with its first half.
+void remove_character(unsigned int at)
+{
+    unsigned int field_end = len;
+    if (field_end > 0 && nthctype(field_end - 1) == LEAD && nthctype(field_end) == TRAIL)
+        ++field_end;
+    const unsigned int end = std::min(static_cast<unsigned int>(std::strlen(work_text())), field_end);
+    if (at >= end)
+        return;
+    const unsigned int width = nthctype(at) == LEAD && nthctype(at + 1) == TRAIL ? 2 : 1;
+    std::memmove(text + at, text + at + width, end - at - width);
+    std::memset(text + end - width, ' ', width);
+}
 
 namespace {
 
@@ -52,10 +93,13 @@ int run(const Editor& editor, int crx, int cry, unsigned int length, char* fld)
             gaide(0, crx, cry);
             return e->result;
         }
+        // DEL is no character: no control byte is ever typed into a field.
         if (cc == KEY_LEFT || cc == KEY_BS)
             editor.move_left();
         else if (cc == KEY_RIGHT)
             editor.move_right();
+        else if (cc == KEY_DEL)
+            editor.erase();
         else if (cc >= 0x20 && cc <= 0xFC)
             editor.type(cc);
     }

@@ -26,6 +26,20 @@ constexpr unsigned int kLastTypable = sizeof text - 4;
 // last byte (rp wraps round), so it is always full.
 inline bool past_field() { return len == 0 || cp > rp || cp > kLastTypable; }
 
+// Byte classes of the work text as Shift-JIS: a lead byte starts a
+// double-byte character, whose second byte is a trail byte.  A byte alone
+// cannot tell whether it is a trail byte, so the class of text[i] is found
+// by reading the text from its start; at or after the terminator a byte has
+// no class, and so has a lead byte's follower that is no trail byte.
+enum ByteClass { SINGLE, LEAD, TRAIL, NO_CLASS };
+ByteClass nthctype(unsigned int i);
+
+// Takes the character at `at` out of the field, both bytes of a double-byte
+// one: the rest of the field moves left and as many blanks fill its end, so
+// that the text keeps its length and what it showed before is written over
+// whole.
+void remove_character(unsigned int at);
+
 // How the editor ends for an ending key, and whether the edited text goes
 // back into the field.
 struct Ending {
@@ -42,6 +56,7 @@ struct Editor {
     int (*type)(unsigned char); // a key of text at the cursor
     void (*move_left)();        // LEFT and BS
     void (*move_right)();
+    void (*erase)();            // DEL: the character under the cursor goes
 };
 
 // Edits `fld` at (crx, cry) as a field of `length` bytes and returns the

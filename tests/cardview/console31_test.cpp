@@ -161,7 +161,6 @@ TEST_F(LineEditor31, ByteWiseEditing)
         {"RIGHT goes onto the second byte of a kanji", "\x8A\xBF" "a", {KEY_RIGHT}, "x", "\x8Ax" "a"},
         {"a kanji typed fills two cells", "abcd", {KEY_RIGHT}, "漢", "a漢d"},
         {"a kanji in the last byte keeps only its lead byte", "1234567", {}, "1234567漢", "1234567\x8A"},
-        {"DEL is typed as a byte", "ab", {KEY_DEL}, "", "\x7f" "b"},
         {"blanks only come back empty", "abc", {}, "   ", ""},
         {"trailing blanks are removed", "a", {KEY_RIGHT}, "b  ", "ab"},
     };
@@ -172,6 +171,28 @@ TEST_F(LineEditor31, ByteWiseEditing)
         edit(c.initial);
         EXPECT_STREQ(field, c.result) << c.name;
     }
+}
+
+// DEL takes the character under the cursor out, a double-byte character
+// whole, also with the cursor on its second byte (the cursor then goes back
+// to where the character began), and the rest of the field moves left; no
+// byte of the key goes into the field.
+TEST_F(LineEditor31, DeleteTakesTheCharacterUnderTheCursorOut)
+{
+    expect_edits(
+        {
+            {"the first letter", "abc", {KEY_DEL}, "", "bc", "bc       "},
+            {"a letter inside", "abc", {KEY_RIGHT, KEY_DEL}, "", "ac", "ac       "},
+            {"a kanji whole", "\x8A\xBF" "ab", {KEY_DEL}, "", "ab", "ab       "},
+            {"a kanji from its second byte", "a\x8A\xBF" "b", {KEY_RIGHT, KEY_RIGHT, KEY_DEL}, "x", "ax", "ax       "},
+            {"a lead byte without its second", "ab\x8A", {KEY_RIGHT, KEY_RIGHT, KEY_DEL}, "", "ab", "ab       "},
+            {"twice, and typing goes on at the cursor", "abcd", {KEY_DEL, KEY_DEL}, "x", "xd", "xd       "},
+            {"an empty field", "", {KEY_DEL}, "", "", "         "},
+            {"past the field's last byte", "12345678", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT,
+                                                        KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_DEL},
+             "", "12345678", "12345678 "},
+        },
+        [] { return screen_row(11).substr(20, 9); });
 }
 
 TEST_F(LineEditor31, AFullFieldTakesNoMoreUntilTheCursorMovesBack)

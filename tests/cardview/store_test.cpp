@@ -69,7 +69,9 @@ TEST_F(ViewStore, ReadFindsTheCardAtItsPlaceOrShowsABlankOne)
         {"0000000", "未登録です", blank_record(0)},        // no place at all
         {"3253765", "未登録です", blank_numbered("3253765")},
         {"9999999", "未登録です", blank_numbered("9999999")},
-        {"2", "未登録です", blank_numbered("2")},           // never matches 0000002
+        {"2", "", titled_card(2, "card 2")},               // read as 0000002
+        {" 7", "", titled_card(7, "after the hole")},
+        {"10", "未登録です", blank_record(10)},
     };
     write_file(kCardFile, holed_deck());
     const std::string before = deck();
@@ -80,7 +82,7 @@ TEST_F(ViewStore, ReadFindsTheCardAtItsPlaceOrShowsABlankOne)
         EXPECT_EQ(read_card_data(), 0);
         EXPECT_STREQ(msg, *c.msg ? c.msg : std::string(50, ' ').c_str());
         EXPECT_EQ(current_card(), record_bytes(c.card));
-        EXPECT_STREQ(aaa, c.aaa);
+        EXPECT_EQ(card_number(aaa), card_number(c.aaa));
         EXPECT_EQ(deck(), before);
     }
     EXPECT_EQ(pc::text_screen().row_text(1), std::string(80, ' ')) << "nothing is printed";

@@ -164,6 +164,23 @@ TEST_F(View, FollowingPastTheEndShowsABlankCardAndTheMessage)
     EXPECT_EQ(deck().size(), 3 * CARD_SIZE);
 }
 
+// A next-card number written without its leading zeros (by hand, or by
+// another tool) leads to the card it names; storing it then writes that
+// card as it is, and the reference is left as written.
+TEST_F(View, AShortNextCardNumberLeadsToItsCard)
+{
+    std::memset(CARD->NEXT_CARD1, 0, sizeof CARD->NEXT_CARD1);
+    std::memcpy(CARD->NEXT_CARD1, "2", 1);
+    EXPECT_EQ(view({'*'}), MODE_STANDARD);
+    const std::string before = deck();
+    view({'1'});
+    EXPECT_EQ(current_card(), before.substr(CARD_SIZE, CARD_SIZE));
+    EXPECT_STREQ(msg, std::string(50, ' ').c_str());
+    EXPECT_EQ(history(), "0000001 0000001 0000001 0000001 0000001");
+    EXPECT_EQ(view({KEY_F2}), MODE_STANDARD);
+    EXPECT_EQ(deck(), before);
+}
+
 TEST_F(View, StoringFromTheViewWritesTheCardAsShown)
 {
     view({'5'});
@@ -308,11 +325,12 @@ TEST_F(View, StoringWritesTheFieldsAsTypedTheDateIncluded)
     EXPECT_EQ(file.substr(0, 3 * CARD_SIZE), before);
 }
 
-// f6 keeps the fields already left and drops the one being edited; the
-// file is not written.
-TEST_F(View, F6AbandonsWithoutStoring)
+// f6 gives the card back as the editor found it, the fields already left
+// included; a store from the view then writes nothing new.
+TEST_F(View, F6GivesTheCardBackAsItWasEntered)
 {
     const std::string before = deck();
+    const std::string entered = current_card();
     press({KEY_DOWN});
     type("A changed title                           ");
     press({KEY_ENTER});
@@ -320,8 +338,8 @@ TEST_F(View, F6AbandonsWithoutStoring)
     press({KEY_F6});
     EXPECT_EQ(turn(MODE_CARD_EDIT, {}), MODE_STANDARD);
     EXPECT_EQ(status, EDIT_ABANDONED);
-    EXPECT_STREQ(CARD->TITLE, "A changed title");
-    EXPECT_STREQ(CARD->MOD_YMD, "26/12/20");
+    EXPECT_EQ(current_card(), entered);
+    EXPECT_EQ(view({KEY_F2}), MODE_STANDARD);
     EXPECT_EQ(deck(), before);
 }
 

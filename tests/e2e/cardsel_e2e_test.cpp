@@ -388,6 +388,34 @@ TEST_P(CardselE2E, EditorStoresTypedFieldsAsShiftJisUnderANewNumber)
     EXPECT_EQ(unterminated_fields(stored), std::vector<std::string>{});
 }
 
+// Delete takes the character under the cursor out of a field, a kanji
+// whole, and the rest moves left: the card stored holds the shortened texts
+// and no byte of the key.
+TEST_P(CardselE2E, DeleteTakesTheCharacterUnderTheCursorOut)
+{
+    start_wrapped();
+    to_card_one();
+    tmux_->keys({"F3"});
+    wait_for_field(3, 7);
+    tmux_->keys({"Enter"});
+    wait_for_field(3, 25);
+    tmux_->keys({"DC", "DC", "Tab"});
+    wait_for_field(6, 7);
+    tmux_->keys({"Right", "DC", "F2"});
+    Screen card = tmux_->wait_for("the shortened card stored", [this](const Screen& s) {
+        return shows(s, 3, 25, "のカードα ") && s.row(24) == drawn(kStandardLabels, widths());
+    });
+    EXPECT_TRUE(at(card, 6, 7, "G to two "));
+
+    const std::string stored = record_at(deck(), 1);
+    FieldTexts want = field_texts(record_at(original_, 1));
+    set_field(want, "TITLE", want[1].second.substr(4));
+    set_field(want, "MOD_YMD", card.text(3, 69, 8));
+    set_field(want, "TEXT_CARD11", "G to two");
+    EXPECT_EQ(field_texts(stored), want);
+    EXPECT_EQ(stored.find('\x7f'), std::string::npos);
+}
+
 TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
 {
     start_wrapped();
@@ -402,7 +430,8 @@ TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
     EXPECT_EQ(deck(), original_);
 
     // The title is taken into the card when its field is left; f6 in the
-    // next field abandons the editing without storing anything.
+    // next field abandons the editing and gives back the card the editor
+    // was entered with: the refused card, which f2 cannot store either.
     tmux_->keys({"F3"});
     wait_for_field(3, 7);
     tmux_->keys({"Enter"});
@@ -412,10 +441,107 @@ TEST_P(CardselE2E, EditorRefusesANumberAbove500AndAbandonsWithF6)
     wait_for_field(6, 7);
     tmux_->keys({"F6"});
     Screen abandoned = wait_for_card("0000600");
-    EXPECT_TRUE(at(abandoned, 3, 25, "A changed title"));
+    EXPECT_TRUE(at(abandoned, 3, 25, "最初のカードα"));
     EXPECT_TRUE(at(abandoned, 21, 7, std::string(32, ' ')));
     expect_card_frame(abandoned, kStandardLabels);
+    tmux_->keys({"F2"});
+    EXPECT_TRUE(at(tmux_->wait_for_text("入力番号が大きいです。"), 3, 25, "最初のカードα"));
     EXPECT_EQ(deck(), original_);
+}
+
+// What is abandoned in the editor is gone: the card is shown as it was, and
+// a store from the card screen writes nothing of it.
+TEST_P(CardselE2E, AnAbandonedEditIsNeitherShownNorStored)
+{
+    start_wrapped();
+    to_card_one();
+    type_title_in_the_editor("F3", "ABANDONED");
+    tmux_->keys({"Enter"});
+    wait_for_field(6, 7);
+    tmux_->keys({"F6"});
+    EXPECT_TRUE(at(wait_for_card("0000001"), 3, 25, "最初のカードα"));
+    tmux_->keys({"F2"});
+    tmux_->type("1");
+    wait_for_card("0000002");
+    EXPECT_EQ(deck(), original_);
+}
+
+// A next-card number written by another tool without its leading zeros
+// leads to the card it names, which a store then keeps as it is.
+TEST_P(CardselE2E, AShortNextCardNumberLeadsToItsCard)
+{
+    std::string file = original_;
+    file.replace(offsetof(c_data, NEXT_CARD1), 8, std::string("2\0\0\0\0\0\0\0", 8));
+    std::ofstream(dir_ / "deck.kun", std::ios::binary) << file;
+    start_wrapped();
+    to_card_one();
+    tmux_->type("1");
+    Screen two = wait_for_card("0000002");
+    EXPECT_TRUE(at(two, 3, 25, "Second card"));
+    EXPECT_TRUE(at(two, 21, 7, std::string(32, ' ')));
+    tmux_->keys({"F2"});
+    tmux_->keys({"F7"});
+    wait_for_card("0000001");
+    EXPECT_EQ(deck(), file);
+}
+
+// The title search: its dialog opens on an empty message row also from a
+// list paged onto unregistered cards; a key is found only where a character
+// starts ("j" is the second byte of the "カ" in card 1's title); f6 in the
+// second field leaves no keys behind, so that "F" on the list asks again.
+TEST_P(CardselE2E, TheTitleSearchFindsWhatWasAsked)
+{
+    start_wrapped();
+    to_card_one();
+    auto list_at = [&](const std::string& top) {
+        return tmux_->wait_for("the list at " + top, [&](const Screen& s) {
+            return s.text(5, 7, 7) == top && shows(s, 3, 20, "◇◇◇　カード・タイトル一覧表示　◇◇◇");
+        });
+    };
+    tmux_->type("L");
+    list_at("0000001");
+    tmux_->keys({kRollUp});
+    EXPECT_TRUE(at(list_at("0000016"), 21, 7, "未登録です。"));
+    tmux_->type("F");
+    EXPECT_TRUE(at(wait_for_field(7, 23), 21, 7, std::string(32, ' ')));
+
+    tmux_->type("j");
+    tmux_->keys({"Enter", "Enter", "Enter"});
+    Screen none = tmux_->wait_for_text("これ以上検索文字列はありません。");
+    EXPECT_TRUE(at(none, 5, 7, "0000003")) << "the list stands on the last card examined";
+
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    tmux_->type("card");
+    tmux_->keys({"Enter"});
+    wait_for_field(8, 23);
+    tmux_->keys({"F6"});
+    list_at("0000003");
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    EXPECT_EQ(deck(), original_);
+}
+
+// A title search that ends on a place never written (the card file's last
+// record is NUL bytes) leaves the list and the card view on that place's
+// card, with the search's message and no positioning error.
+TEST_P(CardselE2E, ATitleSearchEndingOnAnUnwrittenPlaceStaysThere)
+{
+    const std::string file = original_ + std::string(kRecordSize, '\0');
+    std::ofstream(dir_ / "deck.kun", std::ios::binary) << file;
+    start_wrapped();
+    to_card_one();
+    tmux_->type("F");
+    wait_for_field(7, 23);
+    tmux_->type("nowhere");
+    tmux_->keys({"Enter", "Enter", "Enter"});
+    Screen none = tmux_->wait_for_text("これ以上検索文字列はありません。");
+    EXPECT_TRUE(at(none, 5, 7, "0000004"));
+    tmux_->keys({"F6"});
+    Screen card = wait_for_card("0000004");
+    EXPECT_TRUE(at(card, 21, 7, "未登録です。"));
+    EXPECT_FALSE(card.contains("SEEK")) << noted(card);
+    EXPECT_EQ(deck(), file);
 }
 
 TEST_P(CardselE2E, QuittingShowsTheBannerAndGivesTheTerminalBack)

@@ -241,7 +241,10 @@ TEST_P(CardviewE2E, EditorStoresEveryFieldAsTypedTheDateIncluded)
     EXPECT_EQ(unterminated_fields(stored), std::vector<std::string>{});
 }
 
-TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
+// Delete takes the character under the cursor out of a field, a kanji
+// whole also from its second byte, and the rest moves left: the card stored
+// holds the shortened texts and no byte of the key.
+TEST_P(CardviewE2E, DeleteTakesTheCharacterUnderTheCursorOut)
 {
     start_wrapped();
     wait_for_card("0000001");
@@ -249,15 +252,61 @@ TEST_P(CardviewE2E, F6InTheEditorAbandonsWithoutStoring)
     wait_for_field(3, 7);
     tmux_->keys({"Enter"});
     wait_for_field(3, 25);
-    tmux_->type("A changed title");
+    tmux_->keys({"DC", "Right", "DC", "Down"});
+    wait_for_field(3, 69);
+    tmux_->keys({"Down"});
+    wait_for_field(6, 7);
+    tmux_->keys({"Right", "DC", "F2"});
+    Screen card = tmux_->wait_for("the shortened card stored", [this](const Screen& s) {
+        return shows(s, 3, 25, "のカードα ") && shows(s, 24, 1, kCardLabels);
+    });
+    EXPECT_TRUE(at(card, 6, 7, "G to two "));
+
+    const std::string stored = record_at(deck(), 1);
+    FieldTexts want = field_texts(record_at(original_, 1));
+    set_field(want, "TITLE", want[1].second.substr(4));
+    set_field(want, "TEXT_CARD11", "G to two");
+    EXPECT_EQ(field_texts(stored), want);
+    EXPECT_EQ(stored.find('\x7f'), std::string::npos);
+}
+
+// What is abandoned in the editor is gone: the card is shown as it was, and
+// a store from the card screen writes nothing of it.
+TEST_P(CardviewE2E, F6InTheEditorGivesTheCardBackAsItWas)
+{
+    start_wrapped();
+    wait_for_card("0000001");
+    type_title_in_the_editor("+", "A changed title");
     tmux_->keys({"Enter"});
     wait_for_field(3, 69);
     tmux_->type("99/99/99");
     tmux_->keys({"F6"});
     Screen card = wait_for_card("0000001");
-    EXPECT_TRUE(at(card, 3, 25, "A changed title"));
+    EXPECT_TRUE(at(card, 3, 25, "最初のカードα"));
     EXPECT_TRUE(at(card, 3, 69, "96/01/02"));
+    tmux_->keys({"F2"});
+    tmux_->type("1");
+    wait_for_card("0000002");
     EXPECT_EQ(deck(), original_);
+}
+
+// A next-card number written by another tool without its leading zeros
+// leads to the card it names, which a store then keeps as it is.
+TEST_P(CardviewE2E, AShortNextCardNumberLeadsToItsCard)
+{
+    std::string file = original_;
+    file.replace(offsetof(c_data, NEXT_CARD1), 8, std::string("2\0\0\0\0\0\0\0", 8));
+    std::ofstream(dir_ / "norvask.kun", std::ios::binary) << file;
+    start_wrapped();
+    wait_for_card("0000001");
+    tmux_->type("1");
+    Screen two = wait_for_card("0000002");
+    EXPECT_TRUE(at(two, 3, 25, "Second card"));
+    EXPECT_TRUE(at(two, 21, 7, std::string(10, ' ')));
+    tmux_->type("*");
+    tmux_->keys({"F7"});
+    wait_for_card("0000001");
+    EXPECT_EQ(deck(), file);
 }
 
 TEST_P(CardviewE2E, ThePromptsAskForTheChoiceAndRunItsCommand)

@@ -106,17 +106,21 @@ void check_read(const Input& in, const std::string& number)
     const c_data first = read_with(number, 0x00, &first_message);
     const c_data second = read_with(number, 0xA5, &second_message);
 
+    // A number text is read as the card it converts to, seven digits.
     const std::int64_t n = card_number(number.c_str());
+    char seven[24];
+    std::snprintf(seven, sizeof seven, "%07lld", static_cast<long long>(n));
+    const std::string asked = n >= 1 ? std::string(seven) : number;
     const std::int64_t offset = (n - 1) * static_cast<std::int64_t>(CARD_SIZE);
     c_data expected{};
     int expected_message = MSG_NOT_REGISTERED;
     const bool present = n > 0 && offset + static_cast<std::int64_t>(CARD_SIZE) <= static_cast<std::int64_t>(in.file.size());
-    if (present && number.size() < sizeof expected.CARD_NO &&
-        std::strncmp(in.file.data() + offset, number.c_str(), sizeof expected.CARD_NO) == 0) {
+    if (present && asked.size() < sizeof expected.CARD_NO &&
+        std::strncmp(in.file.data() + offset, asked.c_str(), sizeof expected.CARD_NO) == 0) {
         std::memcpy(&expected, in.file.data() + offset, CARD_SIZE);
         expected_message = MSG_NONE;
     } else {
-        std::memcpy(expected.CARD_NO, number.data(), std::min<std::size_t>(number.size(), 7));
+        std::memcpy(expected.CARD_NO, asked.data(), std::min<std::size_t>(asked.size(), 7));
         blank_card(&expected);
     }
     terminate_fields(&expected);

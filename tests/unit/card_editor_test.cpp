@@ -42,14 +42,45 @@ protected:
     std::string original_;
 };
 
-TEST_F(CardEditor, AbandoningKeepsTheEditsInTheBufferOnly)
+// f6 gives the card back as the editor found it, whichever fields were
+// left with edits, so that a later store of the card writes nothing new.
+TEST_F(CardEditor, AbandoningGivesTheCardBackAsItWasEntered)
 {
+    const std::string entered = record_bytes(*CARD);
     press({KEY_DOWN});
     type("新しい題");
-    press({KEY_DOWN, KEY_F6});
+    press({KEY_TAB, KEY_TAB});  // to DOC_NAME01
+    type("abandon.doc");
+    press({KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP});
+    type("7");  // CARD_NO, left with f6
+    press({KEY_F6});
     EXPECT_EQ(edit(), MODE_STANDARD);
     EXPECT_EQ(status, MODE_EXIT);
-    EXPECT_STREQ(CARD->TITLE, "新しい題");
+    EXPECT_EQ(record_bytes(*CARD), entered);
+    EXPECT_STREQ(aaa, "0000012");
+    press({KEY_F2});
+    disp_screen(MODE_STANDARD);
+    EXPECT_EQ(show_config_data(), MODE_STANDARD);
+    EXPECT_EQ(file_bytes("deck.kun"), original_);
+}
+
+// A refused store keeps the edited card; an abandon after it gives back
+// that card, the one the editor was entered with.
+TEST_F(CardEditor, AnAbandonAfterARefusedStoreKeepsTheRefusedCard)
+{
+    type("600");
+    type(kClear7 + 3);
+    press({KEY_DOWN});
+    type("拒否");
+    press({KEY_F2});
+    edit();
+    const std::string refused = record_bytes(*CARD);
+    EXPECT_EQ(std::string(CARD->TITLE, 4), "拒否");
+    press({KEY_DOWN});
+    type("捨てる");
+    press({KEY_DOWN, KEY_F6});
+    edit();
+    EXPECT_EQ(record_bytes(*CARD), refused);
     EXPECT_EQ(file_bytes("deck.kun"), original_);
 }
 
@@ -66,8 +97,8 @@ TEST_F(CardEditor, NumberFieldsLeaveAsSevenDigitsOfAtLeastOne)
         std::strcpy(CARD->CARD_NO, "0000012");
         type(c.typed);
         type(kClear7 + std::strlen(c.typed) % 8);
-        press({KEY_DOWN, KEY_F6});
-        edit();
+        press({KEY_DOWN});
+        EXPECT_THROW(edit(), KeysRanOut);
         EXPECT_STREQ(CARD->CARD_NO, c.number) << c.typed;
     }
 }
@@ -77,8 +108,8 @@ TEST_F(CardEditor, LeavingANumberFieldWithEscStillNormalisesIt)
     std::strcpy(CARD->NEXT_CARD1, "0000000");
     press({KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP});  // to NEXT_CARD1, field 22
     type("5");
-    press({KEY_ESC, KEY_F6});
-    edit();
+    press({KEY_ESC});
+    EXPECT_THROW(edit(), KeysRanOut);
     EXPECT_STREQ(CARD->NEXT_CARD1, "0000001");
 }
 
@@ -99,8 +130,8 @@ TEST_F(CardEditor, FieldOrderOfUpDownAndTab)
     type("xy");  // TEXT_CARD31
     press({KEY_F3, KEY_F4, KEY_F5});  // each starts the same field again
     type("z");
-    press({KEY_DOWN, KEY_F6});
-    edit();
+    press({KEY_DOWN});
+    EXPECT_THROW(edit(), KeysRanOut);
     EXPECT_STREQ(CARD->NEXT_CARD5, "0000007");
     EXPECT_EQ(CARD->EXE_NAME02[0], 'x');
     EXPECT_STREQ(CARD->NEXT_CARD2, "0000008");

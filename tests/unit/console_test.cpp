@@ -158,7 +158,6 @@ TEST_F(LineEditor, DoubleByteEditing)
         {"BS moves like LEFT and deletes nothing", "abc", {KEY_RIGHT, KEY_BS}, "x", "xbc"},
         {"RIGHT stops on the blank after the text", "ab", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}, "c", "abc"},
         {"RIGHT does nothing on an empty field", "", {KEY_RIGHT}, "z", "z"},
-        {"DEL is typed as a byte", "ab", {KEY_DEL}, "", "\x7f" "b"},
     };
     for (const Case& c : cases) {
         press(c.moves);
@@ -221,6 +220,29 @@ TEST_F(LineEditor, TheScreenFollowsTheFieldKeyByKey)
         edit_open("よう");
         EXPECT_EQ(shown(21, 11, 9), step.screen) << step.typed;
     }
+}
+
+// DEL takes the character under the cursor out, a double-byte character
+// whole, and the rest of the field moves left under the cursor; no byte of
+// the key goes into the field.
+TEST_F(LineEditor, DeleteTakesTheCharacterUnderTheCursorOut)
+{
+    expect_edits(
+        {
+            {"the first letter", "abc", {KEY_DEL}, "", "bc", "bc       "},
+            {"a letter inside", "abc", {KEY_RIGHT, KEY_DEL}, "", "ac", "ac       "},
+            {"a kanji whole", "字ab", {KEY_DEL}, "", "ab", "ab       "},
+            {"a kanji after a letter", "a字b", {KEY_RIGHT, KEY_DEL}, "", "ab", "ab       "},
+            {"the kanji after moves left whole", "a字b", {KEY_DEL}, "", "字b", "字b      "},
+            {"twice, and typing goes on at the cursor", "abcd", {KEY_DEL, KEY_DEL}, "x", "xd", "xd       "},
+            {"the blank after the text", "ab", {KEY_RIGHT, KEY_RIGHT, KEY_DEL}, "", "ab", "ab       "},
+            {"an empty field", "", {KEY_DEL}, "", "", "         "},
+            {"the text past the field stays", "abcdefghij", {KEY_DEL}, "", "bcdefgh ij", "bcdefgh i"},
+            {"past the field's last byte", "12345678", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT,
+                                                        KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_DEL},
+             "", "12345678", "12345678 "},
+        },
+        [] { return shown(21, 11, 9); });
 }
 
 TEST_F(LineEditor, ATextLongerThanTheFieldComesBackBeyondItUnchanged)

@@ -108,12 +108,10 @@ const ReadCase kReads[] = {
     {"beyond the end", "0000007", 4, [](const std::vector<c_data>&) { return blank_record(7); }},
     {"another number at the place", "0000004", 4,
      [](const std::vector<c_data>&) { return blank_record(4); }},
-    {"number without leading zeros", "2", 4,
-     [](const std::vector<c_data>&) {
-         c_data c = blank_record(2);
-         SET(c, CARD_NO, "2");
-         return c;
-     }},
+    {"number without leading zeros", "2", 0, [](const std::vector<c_data>& d) { return d[1]; }},
+    {"number after blanks", "  5", 0, [](const std::vector<c_data>& d) { return d[4]; }},
+    {"number with a sign", "+000002", 0, [](const std::vector<c_data>& d) { return d[1]; }},
+    {"short number beyond the end", "7", 4, [](const std::vector<c_data>&) { return blank_record(7); }},
     {"title without terminator", "0000003", 0,
      [](const std::vector<c_data>& d) {
          c_data c = d[2];

@@ -122,6 +122,27 @@ TEST_F(StandardView, DigitsFollowChoicesAndF7GoesBack)
     EXPECT_EQ(current(), "0000001");
 }
 
+// A next-card number written without its leading zeros (by hand, or by
+// another tool) leads to the card it names, with no message; storing it
+// then writes that card as it is, and the reference stays as written.
+TEST_F(StandardView, AShortNextCardNumberLeadsToItsCard)
+{
+    for (const char* written : {"2", "  2", "+2"}) {
+        SCOPED_TRACE(written);
+        std::memset(CARD->NEXT_CARD1, 0, sizeof CARD->NEXT_CARD1);
+        std::memcpy(CARD->NEXT_CARD1, written, std::strlen(written));
+        EXPECT_EQ(turn({KEY_F2}), MODE_STANDARD);
+        const std::string before = file_bytes("deck.kun");
+        turn({'1'});
+        EXPECT_EQ(record_bytes(*CARD), before.substr(CARD_SIZE, CARD_SIZE));
+        EXPECT_EQ(MSG_CODE, 0);
+        EXPECT_EQ(turn({KEY_F2}), MODE_STANDARD);
+        EXPECT_EQ(file_bytes("deck.kun"), before);
+        turn({KEY_F7});
+        EXPECT_EQ(current(), "0000001");
+    }
+}
+
 // The oldest entry keeps its value while the others move up, so from the
 // fifth step back on every step goes to the card it held.
 TEST_F(StandardView, GoingBackPastTheHistoryRepeatsTheOldestEntry)

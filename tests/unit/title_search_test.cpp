@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cardsel/INP_KEY.h"
+#include "cardsel/SHOWL.h"
 #include "cardsel/title_match.h"
 #include "console/CGETCH.h"
 #include "views_fixture.h"
@@ -30,11 +31,18 @@ TEST(TitleTest, KeysAgainstTitles)
         {"key 2 is tried", "qqq", "bc", "$$$$$$", "abcd", true},
         {"key 3 is tried", "qqq", "rrr", "cd", "abcd", true},
         {"no key occurs", "qqq", "rrr", "sss", "abcd", false},
-        {"a key may start on a trail byte", "a", "$$$$$$", "$$$$$$", "ア", true},
-        {"trail bytes fold too", "ヂ", "$$$$$$", "$$$$$$", "ア", true},
+        // "ア" is 0x83 0x41, "ヂ" 0x83 0x61 and "ャ" 0x83 0x83: no key is
+        // found in the halves of double-byte characters.
+        {"a key starts only where a character starts", "a", "$$$$$$", "$$$$$$", "ア", false},
+        {"a key ends only where a character ends", "x\x83", "$$$$$$", "$$$$$$", "xャ", false},
+        {"a key across two characters", "\x41\x83", "$$$$$$", "$$$$$$", "アア", false},
+        {"second bytes do not fold", "ヂ", "$$$$$$", "$$$$$$", "ア", false},
+        {"a key of double-byte characters", "ヂア", "$$$$$$", "$$$$$$", "xヂア", true},
+        {"a letter after a double-byte character folds", "アb", "$$$$$$", "$$$$$$", "アB", true},
         {"full-width letters do not fold", "ａ", "$$$$$$", "$$$$$$", "Ａ", false},
-        {"key 1's length bounds key 2", ten, "zz", "$$$$$$", at40, false},
-        {"key 2 within key 1's bound", ten, "zz", "$$$$$$", at32, true},
+        {"each key is bounded by its own length", ten, "zz", "$$$$$$", at40, true},
+        {"key 3 late in a long title", ten, "qqq", "zz", at40, true},
+        {"key 2 early in the title", ten, "zz", "$$$$$$", at32, true},
         {"a key longer than the rest of the title", "abc", "$$$$$$", "$$$$$$", "xab", false},
         {"a key ending on the last byte", "zz", "$$$$$$", "$$$$$$", at40, true},
         {"an empty key matches anywhere", "qqq", "", "", "abcd", true},
@@ -203,10 +211,38 @@ TEST_F(TitleSearch, TheScanEndsAtTheLastCardAFilePositionReaches)
         } else {
             EXPECT_EQ(MSG_CODE, MSG_NOTHING_MORE_FOUND);
             EXPECT_STREQ(find_key_1, "");
-            // The last card examined is the last one a position reaches.
-            EXPECT_EQ(record_bytes(*CARD), std::string(CARD_SIZE, '\0'));
+            // The last card examined is the last one a position reaches,
+            // a place never written: the card of that place.
+            EXPECT_EQ(record_bytes(*CARD), record_bytes(blank_record(kLast)));
+            EXPECT_STREQ(aaa, "3253764");
         }
     }
+}
+
+// A search that ends at the last card a position reaches, on a place never
+// written (its number NUL bytes), leaves the views at that place's card with
+// the search's message: the list and its f6 read no card 0.
+TEST_F(TitleSearch, AScanEndingOnAnUnwrittenPlaceLeavesTheViewsAtThatPlace)
+{
+    constexpr long kLast = 3253764;
+    std::filesystem::remove("deck.kun");
+    {
+        std::ofstream out("deck.kun", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kLast + 1) * static_cast<std::streamoff>(CARD_SIZE));
+        out << record_bytes(blank_record(kLast + 2));
+    }
+    set_keys("FAR");
+    write_card_number(aaa, sizeof aaa, kLast - 20);
+    find_proc();
+    EXPECT_EQ(record_bytes(*CARD), record_bytes(blank_record(kLast)));
+    EXPECT_STREQ(aaa, "3253764");
+    disp_screen(MODE_TITLE_LIST);
+    EXPECT_EQ(screen_row(21), padded("これ以上検索文字列はありません。", 7));
+    press({KEY_F6});
+    EXPECT_EQ(show_l_data(), MODE_STANDARD);
+    EXPECT_EQ(current(), "3253764");
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(screen_row(row).find("SEEK"), std::string::npos) << row;
 }
 
 // A card file whose reads fail: the scan ends, the keys are emptied, the
@@ -243,18 +279,45 @@ TEST_F(TitleSearch, TheDialogSearchesForTheFirstWordOfEachKeyFromCardOne)
     EXPECT_EQ(MSG_CODE, MSG_FOUND);
 }
 
-TEST_F(TitleSearch, F6InTheDialogLeavesWithoutASearch)
+// f6 in any field leaves without a search and without keys, so that the
+// next "F" on the list opens the dialog again.
+TEST_F(TitleSearch, F6InTheDialogLeavesWithoutASearchOrKeys)
 {
-    go_to_card(2);
-    std::strcpy(find_key_3, "old");
-    type("枚目 二");
-    press({KEY_ENTER, KEY_F6});
+    for (int field = 0; field < 3; ++field) {
+        SCOPED_TRACE(field);
+        go_to_card(2);
+        std::strcpy(find_key_3, "old");
+        for (int k = 0; k < field; ++k) {
+            type("枚目 二");
+            press({KEY_ENTER});
+        }
+        press({KEY_F6});
+        disp_screen(MODE_TITLE_SEARCH);
+        EXPECT_EQ(input_key(), MODE_TITLE_LIST);
+        for (const char* key : {find_key_1, find_key_2, find_key_3})
+            EXPECT_STREQ(key, "");
+        EXPECT_EQ(current(), "0000002");
+        press({'F'});
+        disp_screen(MODE_TITLE_LIST);
+        EXPECT_EQ(show_l_data(), MODE_TITLE_SEARCH);
+        EXPECT_EQ(current(), "0000002");
+    }
+}
+
+// However the dialog is reached, its message row starts empty: after Page
+// Up onto unregistered cards the list leaves "未登録です。" behind.
+TEST_F(TitleSearch, TheDialogOpensOnAnEmptyMessageRow)
+{
+    go_to_card(5);
+    press({KEY_ROLL_UP, 'F'});
+    disp_screen(MODE_TITLE_LIST);
+    EXPECT_EQ(show_l_data(), MODE_TITLE_LIST);
+    disp_screen(MODE_TITLE_LIST);
+    EXPECT_EQ(show_l_data(), MODE_TITLE_SEARCH);
+    press({KEY_F6});
     disp_screen(MODE_TITLE_SEARCH);
-    EXPECT_EQ(input_key(), MODE_TITLE_LIST);
-    EXPECT_STREQ(find_key_1, "枚目 二");
-    EXPECT_STREQ(find_key_2, "");
-    EXPECT_STREQ(find_key_3, "");
-    EXPECT_EQ(current(), "0000002");
+    input_key();
+    EXPECT_EQ(screen_row(21), std::string(80, ' '));
 }
 
 TEST_F(TitleSearch, KeysOfFortyTwoBytesOrOfBlanksOnlyFindNothing)
