@@ -1,8 +1,7 @@
 // The log matcher against a plain reading of its rules: reads of at most 80
-// bytes with fgets, a window of ten entries, the fifth under test, a block
-// per hit, the window blanked after it.  Reports must agree byte for byte.
-#include <sys/resource.h>
-
+// bytes with fgets, every entry tested, a block of ten entries per hit with
+// the hit the fifth, the entries written blank from then on.  Reports must
+// agree byte for byte.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -388,8 +387,8 @@ TEST_F(LogMatcher, HitLinesAreEchoedOnTheScreen)
     EXPECT_EQ(pc::text_screen().cursor_y(), 2);
 }
 
-// The fatal errors end the program with a failing status.
-TEST_F(LogMatcher, FatalErrorsEndTheProgram)
+// An input that cannot be opened ends the program with a failing status.
+TEST_F(LogMatcher, AMissingInputEndsTheProgram)
 {
     std::snprintf(key1_, sizeof key1_, "KEY");
     std::snprintf(key2_, sizeof key2_, "$$$$$$$");
@@ -401,55 +400,50 @@ TEST_F(LogMatcher, FatalErrorsEndTheProgram)
         EXPECT_EQ(e.status, 1);
         EXPECT_EQ(screen_row(1), padded("input file open error !!"));
     }
-
-    write_file("in.log", numbered_lines(10, {5}));
-    char name[] = "in.log";
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-    try {
-        find_log_data(name);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        FAIL() << "a failed write went on";
-    } catch (const ProgramExit& e) {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        EXPECT_EQ(e.status, 1);
-        EXPECT_EQ(screen_row(2), padded("KEY line 5"));
-        EXPECT_EQ(screen_row(3), padded("output file write error !!"));
-    }
-
-    std::snprintf(otfile_name, sizeof otfile_name, "%s", "no/such/dir/report.doc");
-    EXPECT_THROW(find_log_data(name), ProgramExit);
 }
 
-// A report on a disk that fills up: the blocks written before stay whole.
-TEST_F(LogMatcher, AFullDiskKeepsTheBlocksWrittenBefore)
+// A report that cannot be opened or written is a message and a key wait;
+// the search stops there, the program goes on, and the blocks written
+// before stay whole.
+TEST_F(LogMatcher, AReportThatCannotBeWrittenStopsTheSearchWithAMessage)
 {
-    const std::string log = numbered_lines(100, {5, 20, 35, 50, 65, 80});
     const std::string one_block = search(numbered_lines(10, {5}), "KEY", "$$$$$$$");
-    std::remove("report.doc");
-    write_file("in.log", log);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit lower = saved;
-    lower.rlim_cur = 3 * one_block.size();
-    setrlimit(RLIMIT_FSIZE, &lower);
-    char name[] = "in.log";
-    bool ended = false;
-    try {
-        find_log_data(name);
-    } catch (const ProgramExit& e) {
-        ended = e.status != 0;
+    const struct {
+        const char* what;
+        const char* report;
+        rlim_t limit;
+        const char* error;
+        std::size_t blocks_kept;
+    } cases[] = {
+        {"no such directory", "no/such/dir/report.doc", RLIM_INFINITY, "output file open error !!", 0},
+        {"no room for any block", "report.doc", 0, "output file write error !!", 0},
+        {"room for two blocks and a half", "report.doc", 5 * one_block.size() / 2, "output file write error !!", 2},
+    };
+    const std::string log = numbered_lines(100, {5, 20, 35, 50, 65, 80});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("report.doc");
+        write_file("in.log", log);
+        pc::text_screen().clear();
+        std::snprintf(otfile_name, sizeof otfile_name, "%s", c.report);
+        char name[] = "in.log";
+        press({' '});
+        int result;
+        {
+            const FileSizeLimit limit(c.limit);
+            result = find_log_data(name);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_THROW(pc::kb_sense(), KeysRanOut) << "the key wait took its key";
+        const int row = 1 + static_cast<int>(c.blocks_kept) + 1;
+        EXPECT_EQ(screen_row(row), padded(c.error));
+        EXPECT_NE(screen_row(row + 1).find("検索を中止しました。"), std::string::npos) << screen_row(row + 1);
+        const std::string whole = reference("in.log", "KEY", "$$$$$$$", "");
+        const std::string report = file_bytes("report.doc");
+        ASSERT_LE(report.size(), whole.size());
+        EXPECT_EQ(report, whole.substr(0, report.size()));
+        EXPECT_GE(report.size() + 2, c.blocks_kept * (one_block.size() + 2));
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_TRUE(ended);
-    const std::string report = file_bytes("report.doc");
-    const std::string whole = reference("in.log", "KEY", "$$$$$$$", "");
-    ASSERT_LE(report.size(), whole.size());
-    EXPECT_EQ(report, whole.substr(0, report.size()));
-    EXPECT_GE(report.size(), 2 * one_block.size());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
@@ -230,6 +232,114 @@ TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
     EXPECT_FALSE(std::filesystem::exists("report.doc"));
     EXPECT_EQ(dos::current_directory(), start_);
     EXPECT_NE(screen_row(1).find("a:\\no\\such"), std::string::npos) << screen_row(1);
+}
+
+// A directory made read-only for real for the life of the object (a
+// read-only binding for root, whom permissions do not stop), and writable
+// again afterwards.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(std::string dir) : dir_(std::move(dir)) { made_ = make_read_only(dir_, dir_, &why_); }
+    ~ReadOnlyDirectory()
+    {
+        if (!made_)
+            return;
+        unmount_read_only(dir_);
+        ::chmod(dir_.c_str(), 0755);
+    }
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string dir_, why_;
+    bool made_ = false;
+};
+
+// A report that cannot be opened (a mistyped directory, a directory that may
+// not be written) stops the walk with the error and a key wait; the
+// start-up directory is current again and the program goes on.
+TEST_F(LogSearch, AReportThatCannotBeOpenedStopsTheWalkWithAMessage)
+{
+    std::filesystem::create_directory("ro");
+    const ReadOnlyDirectory read_only("ro");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    for (const char* report : {"\\nosuch\\report.doc", "\\ro\\report.doc"}) {
+        SCOPED_TRACE(report);
+        pc::text_screen().clear();
+        std::snprintf(in_path, sizeof in_path, "%s\\logs", start_.c_str());
+        std::snprintf(log_key_1, 43, "%s", "ERR");
+        std::snprintf(log_key_2, 43, "%s", "$$$$$$$");
+        std::snprintf(otfile_name, sizeof otfile_name, "%s%s", start_.c_str(), report);
+        press({' '});
+        EXPECT_EQ(tsfind(), -1);
+        EXPECT_THROW(pc::kb_sense(), KeysRanOut) << "the key wait took its key";
+        EXPECT_EQ(dos::current_directory(), start_);
+        // The walk stopped at the first hit: A.TXT, its hit, the error.
+        EXPECT_EQ(listed(), (std::vector<std::string>{start_ + "\\logs\\A.TXT", "ERR line 5",
+                                                      "output file open error !!",
+                                                      "検索を中止しました。キーを押してください。"}));
+        EXPECT_FALSE(std::filesystem::exists("ro/report.doc"));
+    }
+}
+
+// Two programs search into one report at the same time: each block goes to
+// the report's real end under its lock, so the report holds every block of
+// both, each whole.
+TEST_F(LogSearch, TwoProgramsSearchingIntoOneReportKeepEveryBlock)
+{
+    std::filesystem::create_directory("both");
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += (i % 7 == 0 ? "ERR " : "") + std::string("line ") + std::to_string(i) + "\r\n";
+    write_file("both/a.log", text);
+    const std::string name = start_ + "\\both\\a.log";
+    const std::string one = reference_log_report("both/a.log", name, "ERR", "$$$$$$$", "");
+    std::map<std::string, int> expected;
+    const std::string head = header(name);
+    const auto blocks_of = [&](const std::string& report) {
+        std::map<std::string, int> blocks;
+        for (std::size_t at = 0; at < report.size();) {
+            std::size_t next = report.find("\r\n" + head, at + 1);
+            next = next == std::string::npos ? report.size() : next;
+            ++blocks[report.substr(at, next - at)];
+            at = next == report.size() ? next : next + 2;
+        }
+        return blocks;
+    };
+    for (const auto& [block, n] : blocks_of(one))
+        expected[block] = 2 * n;
+    ASSERT_GT(expected.size(), 2000u);
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t programs[2];
+    for (pid_t& pid : programs) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            const bool started = ::read(go[0], &c, 1) == 0;  // both start when the pipe closes
+            int status = 1;
+            try {
+                walk((start_ + "\\both").c_str(), "ERR");
+                status = started && counts_.blocks == static_cast<long>(expected.size()) ? 0 : 2;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : programs) {
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(blocks_of(file_bytes("report.doc")), expected);
 }
 
 TEST(LogKinds, TheKindIsTheEndOfTheNameInAnyCase)
