@@ -430,8 +430,12 @@ protected:
     }
 };
 
+// Each blank field of the choice takes what the search gives it: a text
+// line its own key, the document the report's name where f4 finds the
+// report by it from the start-up directory.  Written fields stay.
 TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
 {
+    const std::string elsewhere = start_ + "\\logs\\r.doc";
     const struct {
         const char* what;
         long number;
@@ -439,16 +443,19 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         const char* line1;
         const char* line2;
         const char* doc;
+        std::string typed_report;  // typed over the report's name, or nothing
         const char* want_line1;
         const char* want_line2;
         const char* want_doc;
-        const char* report;
+        bool finds;  // the search finds the hits of the logs
     } cases[] = {
-        {"blank choice 3", 12, 3, "ERR more", "", "", "ERR more", "", "c000012.doc", "c000012.doc"},
-        {"blank doc and lines", 12, 1, "", "", "", "", "", "a000012.doc", "a000012.doc"},
-        {"line 1 blank, line 2 a key", 12, 2, "　", "ERR two", "           ", "", "ERR", "b000012.doc", "b000012.doc"},
-        {"a document already", 12, 4, "ERR", "", "keep.txt", "ERR", "", "keep.txt", "d000012.doc"},
-        {"choice 5", 345, 5, "ERR", "", "", "ERR", "", "e000345.doc", "e000345.doc"},
+        {"blank choice 3", 12, 3, "ERR more", "", "", "", "ERR more", "", "c000012.doc", true},
+        {"nothing found: no report to show", 12, 1, "", "", "", "", "", "", "", false},
+        {"line 1 blank, line 2 written", 12, 2, "　", "ERR two", "           ", "", "", "ERR two", "b000012.doc", true},
+        {"line 2 blank, line 1 written", 12, 2, "ERR two", " ", "", "", "ERR two", "", "b000012.doc", true},
+        {"a document already", 12, 4, "ERR", "", "keep.txt", "", "ERR", "", "keep.txt", true},
+        {"choice 5", 345, 5, "ERR", "", "", "", "ERR", "", "e000345.doc", true},
+        {"the report elsewhere", 12, 1, "ERR", "", "", elsewhere, "ERR", "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,8 +468,15 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         set_text(doc[c.choice - 1], 13, c.doc);
         load(card);
         NO_5 = c.choice;
-        std::remove(c.report);
-        press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        char report[16];
+        std::snprintf(report, sizeof report, "%c%06ld.doc", "abcde"[c.choice - 1], c.number);
+        std::remove(report);
+        std::remove("logs/r.doc");
+        press({KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        const std::string offered = start_ + "\\" + report;
+        if (!c.typed_report.empty())
+            pc::kb_push_text((c.typed_report + std::string(offered.size() - c.typed_report.size(), ' ')).c_str());
+        press({KEY_ENTER});
         EXPECT_EQ(input_key2(), 2);
         const std::string message = message_text(MSG_CODE);
 
@@ -473,24 +487,86 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         EXPECT_STREQ(a1[c.choice - 1], c.want_line1);
         EXPECT_STREQ(a2[c.choice - 1], c.want_line2);
         EXPECT_STREQ(ad[c.choice - 1], c.want_doc);
-        EXPECT_STREQ(wkfile_name, c.report);
-        EXPECT_EQ(std::string(otfile_name), start_ + "\\" + c.report);
-        // Key 1 "ERR" finds the hit of every log whatever the choice held;
-        // only the empty key 1 searches for the placeholder.
-        const bool searched_err = std::strlen(c.want_line1) > 0 || std::strcmp(c.want_line2, "ERR") == 0;
-        EXPECT_EQ(std::filesystem::exists(c.report), searched_err);
+        EXPECT_STREQ(wkfile_name, report);
+        EXPECT_EQ(std::string(otfile_name), c.typed_report.empty() ? offered : c.typed_report);
+        EXPECT_EQ(std::filesystem::exists(c.typed_report.empty() ? report : "logs/r.doc"), c.finds);
         // The four files of the text kinds in logs/, each with one hit.
-        EXPECT_EQ(message, searched_err ? "4 ファイル　4 件                " : "該当はありません。              ");
+        EXPECT_EQ(message, c.finds ? "4 ファイル　4 件                " : "該当はありません。              ");
+        // What the update left as it was is not stored.
+        if (std::strcmp(c.want_doc, c.doc) == 0 && std::strcmp(c.want_line1, c.line1) == 0 &&
+            std::strcmp(c.want_line2, c.line2) == 0) {
+            EXPECT_EQ(record_bytes(after), record_bytes(card));
+        }
+    }
+}
+
+// Started in a directory whose name holds a blank, the offered report and a
+// directory under the start-up one are that directory's, not cut at its
+// blank: nothing goes into the file "My" beside it.
+TEST_F(LogDialog, TheStartUpDirectorysBlankIsPartOfThePaths)
+{
+    std::filesystem::create_directories("My Cards/logs");
+    write_file("My", "mine\n");
+    write_file("My Cards/logs/a.log", hit_log("ERR"));
+    std::filesystem::current_path("My Cards");
+    const std::string home = dos::current_directory();
+    std::snprintf(ot_path, PATH_BYTES, "%s", home.c_str());
+    std::snprintf(in_path, sizeof in_path, "%s\\logs", home.c_str());
+    c_data card = blank_record(12);
+    SET(card, TEXT_CARD11, "ERR");
+    load(card);
+    NO_5 = 1;
+    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    EXPECT_EQ(input_key2(), 2);
+    EXPECT_EQ(std::string(in_path), home + "\\logs");
+    EXPECT_EQ(std::string(otfile_name), home + "\\a000012.doc");
+    EXPECT_EQ(file_bytes("../My"), "mine\n");
+    EXPECT_EQ(file_bytes("a000012.doc"), header(home + "\\logs\\a.log") + hit_log("ERR"));
+    EXPECT_STREQ(stored(12).DOC_NAME01, "a000012.doc");
+    std::filesystem::current_path("..");
+}
+
+// What follows the start-up directory is cut as ever, and so is a path
+// that does not begin with it.
+TEST_F(LogDialog, APathIsCutAtTheFirstBlankAfterTheStartUpDirectory)
+{
+    load(blank_record(12));
+    NO_5 = 1;
+    std::snprintf(ot_path, PATH_BYTES, "%s", "A:\\u\\My Cards");
+    const struct {
+        const char* typed;
+        const char* path;
+    } cases[] = {
+        {"A:\\u\\My Cards\\logs old", "A:\\u\\My Cards\\logs"},
+        {"a:\\u\\My Cards\\logs", "a:\\u\\My Cards\\logs"},
+        {"A:\\u\\My Cards old", "A:\\u\\My Cards"},
+        {"A:\\u\\My", "A:\\u\\My"},
+        {"A:\\u\\My Card", "A:\\u\\My"},
+        {"B:\\u\\My Cards", "B:\\u\\My"},
+        {"  logs x", "  logs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::snprintf(in_path, sizeof in_path, "%s", "");
+        press({KEY_ENTER, KEY_ENTER});
+        pc::kb_push_text(c.typed);
+        press({KEY_ENTER, KEY_F6});
+        input_key2();
+        EXPECT_STREQ(in_path, c.path);
     }
 }
 
 // On a card file that may not be written the choice cannot take its report:
-// the refusal is the message, which the counts must not hide.
+// the refusal is the message, which the counts must not hide.  A search
+// that leaves the card as it was stores nothing, and tells its counts.
 TEST_F(LogDialog, OnAReadOnlyCardFileTheRefusalIsTheMessage)
 {
     std::filesystem::create_directory("ro");
     c_data card = blank_record(1);
     SET(card, TEXT_CARD11, "ERR");
+    SET(card, TEXT_CARD21, "ERR");
+    SET(card, TEXT_CARD22, "WARN");
+    SET(card, DOC_NAME02, "keep.txt");
     const std::string deck = deck_bytes({card});
     write_file("ro/deck.kun", deck);
     const ReadOnlyCardFile read_only("ro", "ro/deck.kun");
@@ -498,14 +574,22 @@ TEST_F(LogDialog, OnAReadOnlyCardFileTheRefusalIsTheMessage)
         GTEST_SKIP() << read_only.why();
     use_card_file("ro/deck.kun");
     init_max();
-    std::strcpy(aaa, "0000001");
-    read_card_data();
-    NO_5 = 1;
-    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
-    EXPECT_EQ(input_key2(), 2);
-    EXPECT_EQ(MSG_CODE, MSG_STORE_READ_ONLY);
+    const struct {
+        int choice;
+        int message;
+    } cases[] = {{1, MSG_STORE_READ_ONLY}, {2, MSG_SEARCHED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        std::strcpy(aaa, "0000001");
+        read_card_data();
+        NO_5 = c.choice;
+        press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        EXPECT_EQ(input_key2(), 2);
+        EXPECT_EQ(MSG_CODE, c.message);
+        EXPECT_EQ(file_bytes("ro/deck.kun"), deck);
+    }
     EXPECT_TRUE(std::filesystem::exists("a000001.doc"));
-    EXPECT_EQ(file_bytes("ro/deck.kun"), deck);
+    EXPECT_TRUE(std::filesystem::exists("b000001.doc"));
 }
 
 // A message meant for the screen before (a neighbour of the list that is
