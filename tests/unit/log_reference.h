@@ -43,8 +43,9 @@ inline std::string reference_log_report(const std::string& path, const std::stri
         entries.push_back({buf, at});
     }
     std::fseek(in, 0, SEEK_SET);
-    for (int c; (c = std::getc(in)) != EOF;)
-        bytes += static_cast<char>(c);
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        bytes.append(chunk, got);
     std::fclose(in);
 
     const int n = static_cast<int>(entries.size());
