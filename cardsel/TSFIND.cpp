@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -32,8 +31,6 @@ char* infile_name = infile_buffer;
 unsigned search_threads = 0;
 
 namespace {
-
-constexpr char kDosEof = 0x1A;
 
 // Text on the screen as the standard output of DOS writes it: a line feed
 // starts the next line at its first column.
@@ -69,67 +66,22 @@ struct Fatal {
 
 [[noreturn]] void fail_later(const char* text) { throw Fatal{text}; }
 
-// The report of one file's search, opened at its first hit and closed after
-// the file: blocks are appended as they come, each with one write.
-class Report {
-public:
-    // Left early (a signal's end in a test, a fatal error): the handle is
-    // given back without a word, the error that left is the one to report.
-    ~Report()
-    {
-        if (fd_ >= 0)
-            dos::close(fd_);
-    }
-
-    void append(const std::string& block)
-    {
-        if (fd_ < 0)
-            open();
-        std::string bytes;
-        std::int64_t at = size_;
-        if (size_ > 0) {
-            if (last_ == kDosEof)
-                --at;  // the block goes over the end-of-file mark
-            bytes = "\r\n";
-        }
-        bytes += block;
-        if (dos::seek(fd_, at) != at || dos::write(fd_, bytes.data(), static_cast<unsigned>(bytes.size())) < 0) {
-            close();
-            fail_later("output file write error !!\n");
-        }
-        size_ = at + static_cast<std::int64_t>(bytes.size());
-        last_ = bytes.back();
-    }
-
-    void close()
-    {
-        if (fd_ >= 0 && dos::close(fd_) != 0) {
-            fd_ = -1;
-            fail_later("output file write error !!\n");
-        }
-        fd_ = -1;
-    }
-
-private:
-    // An existing report is opened, never replaced: only a missing one is
-    // created, so a report that cannot be read keeps its blocks.
-    void open()
-    {
-        fd_ = dos::open_rw(otfile_name);
-        if (fd_ < 0 && errno == ENOENT)
-            fd_ = dos::create(otfile_name);
-        if (fd_ < 0)
-            fail_later("output file open error !!\n");
-        size_ = dos::file_size(fd_);
-        last_ = 0;
-        if (size_ > 0 && (dos::seek(fd_, size_ - 1) != size_ - 1 || dos::read(fd_, &last_, 1) != 1))
-            fail_later("output file open error !!\n");
-    }
-
-    int fd_ = -1;
-    std::int64_t size_ = 0;
-    char last_ = 0;
+// A report that cannot be opened or written stops the walk, not the
+// program: the search directory is left, and the user reads the error.
+struct ReportFault {
+    const char* text;
 };
+
+[[noreturn]] void report_fault(const char* text) { throw ReportFault{text}; }
+
+// What the user learns of a report that stopped the search: the error, and
+// that the search stopped there, until a key is pressed.
+void tell_report_fault(const char* text)
+{
+    print_text(text);
+    iw_printf("%s", "検索を中止しました。キーを押してください。");
+    getch();
+}
 
 bool is_absolute(const char* dir)
 {
@@ -187,7 +139,7 @@ void return_home()
 log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::function<void()>& on_listed,
                               WalkCounts& counts)
 {
-    Report report;
+    log_report::File report(otfile_name);
     log_ahead::Outcome outcome;
     try {
         outcome = searches.take(
@@ -195,14 +147,16 @@ log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::f
             [&](const log_ahead::Hit& hit) {
                 print_text(hit.echo);
                 pc::show_progress();
-                report.append(hit.block);
+                if (const char* error = report.append(hit.block))
+                    report_fault(error);
                 ++counts.blocks;
             },
             on_listed);
     } catch (const std::bad_alloc&) {
         outcome.error = "memory allocation error !!\n";
     }
-    report.close();
+    if (const char* error = report.close())
+        report_fault(error);
     if (outcome.error != nullptr)
         fail_later(outcome.error);
     return outcome;
@@ -311,6 +265,9 @@ int find_log_data(char* name)
             fail_later("input file open error !!\n");
     } catch (const Fatal& fatal) {
         fail(fatal.text);
+    } catch (const ReportFault& fault) {
+        tell_report_fault(fault.text);
+        return -1;
     }
     return 0;
 }
@@ -328,6 +285,10 @@ int tsfind(WalkCounts* counts)
         walk(walk_files(), done);
     } catch (const Fatal& fatal) {
         fail(fatal.text);
+    } catch (const ReportFault& fault) {
+        tell_report_fault(fault.text);
+        return_home();
+        return -1;
     }
     return_home();
     if (counts != nullptr)

@@ -23,11 +23,15 @@ struct WalkCounts {
 // the text kinds, several at a time but shown and reported in the walk's
 // order; `counts`, where given, learns what it did.  0 when the walk ran;
 // -1, with a message and a key wait, when the search directory cannot be
-// entered: then nothing was searched.
+// entered (then nothing was searched) or the report can be neither opened
+// nor written (then the walk stopped there, the blocks written before stay).
+// The start-up directory is current again in every case.
 int tsfind(WalkCounts* counts = nullptr);
 
 // Searches one file for log_key_1 and log_key_2 and appends a block per hit
-// to otfile_name.  Returns 0; ends the program on a fatal error.
+// to otfile_name.  Returns 0; -1, with a message and a key wait, when the
+// report can be neither opened nor written; ends the program on any other
+// fatal error.
 int find_log_data(char* infile_name);
 
 // Whether a file name ends in one of the kinds the walk searches: .DOC,

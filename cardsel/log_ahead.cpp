@@ -117,34 +117,34 @@ log_matcher::ReadFn reads_of(int fd)
     };
 }
 
-// A small file read whole into a buffer that each thread keeps from file
-// to file, with a page of room for what it may have grown by.
-struct WholeFile {
-    std::string_view bytes;
-    bool more;  // the room was filled: the file may go on
-};
-
-WholeFile read_whole(int fd, std::size_t size)
+// The reads of the handle that stop once `left` bytes have come: a file
+// is searched up to the length it had when its search began, so that a
+// file that grows meanwhile (the report of another search into this
+// directory) cannot keep the search going.
+log_matcher::ReadFn reads_up_to(int fd, std::size_t left)
 {
-    constexpr std::size_t kRoom = 4096;
+    return [read = reads_of(fd), left](char* buf, std::size_t n) mutable {
+        const std::size_t got = read(buf, std::min(n, left));
+        left -= got;
+        return got;
+    };
+}
+
+// A small file read whole into a buffer that each thread keeps from file
+// to file.
+std::string_view read_whole(int fd, std::size_t size)
+{
     thread_local std::unique_ptr<char[]> buffer;
     thread_local std::size_t capacity = 0;
-    if (capacity < size + kRoom) {
-        buffer.reset(new char[size + kRoom]);
-        capacity = size + kRoom;
+    if (capacity < size) {
+        buffer.reset(new char[size]);
+        capacity = size;
     }
     const log_matcher::ReadFn read = reads_of(fd);
-    // A read that leaves room once the file's size is reached has met its
-    // end: a small file takes one read, not a second one that finds nothing.
     std::size_t got = 0;
-    while (got < size + kRoom) {
-        const std::size_t asked = size + kRoom - got;
-        const std::size_t n = read(buffer.get() + got, asked);
-        got += n;
-        if (n == 0 || (n < asked && got >= size))
-            break;
-    }
-    return {{buffer.get(), got}, got == size + kRoom};
+    for (std::size_t n = 1; got < size && n != 0; got += n)
+        n = read(buffer.get() + got, size - got);
+    return {buffer.get(), got};
 }
 
 // A small file's search takes a few microseconds: the walk that waits for
@@ -159,29 +159,30 @@ void watch_for_change(const Job& job, unsigned seen)
         std::this_thread::yield();
 }
 
-// One file's search: a small file read whole, a large one mapped, then
-// what it grew by, read after them; a file that cannot be mapped is read
-// through.  A handle that cannot be moved past the map ends the input the
-// way the end of the file does.  `pause` runs between the scan's blocks.
+// One file's search, up to the length the file had when it was opened: a
+// small file read whole, a large one mapped, and what the map lacks of that
+// length read after it; a file that cannot be mapped is read through.  A
+// handle that cannot be moved past the map ends the input the way the end
+// of the file does.  `pause` runs between the scan's blocks.
 const char* search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
                    const log_matcher::BetweenFn& pause)
 {
     const auto on_hit = [&job](const log_matcher::Window& window) {
         job.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job.name, window)});
     };
-    const log_matcher::ReadFn read = reads_of(file.handle);
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0));
+    const log_matcher::ReadFn nothing = [](char*, std::size_t) { return std::size_t{0}; };
+    const log_matcher::HoldsFn always = [](std::size_t) { return true; };
     try {
         if (file.size < kMapFrom) {
-            const WholeFile whole = read_whole(file.handle, static_cast<std::size_t>(file.size));
-            const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return whole.more ? read(buf, n) : 0; };
-            log_matcher::scan(whole.bytes, [](std::size_t) { return true; }, read_on, k1, k2, on_hit, pause);
+            log_matcher::scan(read_whole(file.handle, size), always, nothing, k1, k2, on_hit, pause);
             return nullptr;
         }
         const pc::FileMap map(file.handle);
-        const std::string_view mapped = map.bytes();
+        const std::string_view mapped = map.bytes().substr(0, size);
         const bool can_read =
             mapped.empty() || dos::seek(file.handle, static_cast<std::int64_t>(mapped.size())) >= 0;
-        const log_matcher::ReadFn read_on = [&](char* buf, std::size_t n) { return can_read ? read(buf, n) : 0; };
+        const log_matcher::ReadFn read_on = can_read ? reads_up_to(file.handle, size - mapped.size()) : nothing;
         log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read_on, k1, k2, on_hit,
                           pause);
     } catch (const std::bad_alloc&) {

@@ -149,16 +149,9 @@ std::size_t find_either(std::string_view t, std::string_view k1, std::string_vie
 #endif
 }
 
-bool is_hit(std::string_view entry, std::string_view k1, std::string_view k2)
-{
-    const std::size_t longest = std::max(k1.size(), k2.size());
-    if (entry.size() < longest)
-        return false;
-    for (std::size_t i = 0; i + longest <= entry.size(); ++i)
-        if (entry.compare(i, k1.size(), k1) == 0 || entry.compare(i, k2.size(), k2) == 0)
-            return true;
-    return false;
-}
+// A key with a line feed before its last byte would have to run past the
+// end of its line: it is never found.
+bool within_a_line(std::string_view key) { return key.find('\n') >= key.size() - 1; }
 
 // The bytes read and not yet done with.  Every read lands on a page
 // boundary of the buffer: the system copies from its page cache into an
@@ -340,9 +333,22 @@ private:
         return n;
     }
 
+    // Remembers up to four entry starts before the next entry the scan
+    // goes on from: `starts` holds the entries from `first` to `last`.
+    void remember(const std::size_t* starts, int first, int last)
+    {
+        known_.assign(starts + std::max(first, last - kUnderTest), starts + last);
+    }
+
     // Scans what the buffer holds.  False once no entry of the input can be
     // tested any more; true when the next bytes are needed, with `resume_`
     // the place from which the scan must go on.
+    //
+    // Every occurrence of a key within one line is a hit of the entry it
+    // starts in, also when it runs on into the next entries of its line,
+    // unless the entry's text ends before it (at a NUL byte) or the entry
+    // was written with an earlier block.  A window that reaches past the
+    // start or the end of the file has a blank for each entry missing.
     bool scan_buffer()
     {
         const std::size_t limit = eof_ ? t_.size() : (t_.size() + 1 > longest_ ? t_.size() + 1 - longest_ : 0);
@@ -358,34 +364,38 @@ private:
             std::size_t starts[kWindow];
             starts[kUnderTest] = start;
             const int before = entries_before(start, starts + 0);
-            for (int i = kUnderTest + 1; i < kWindow; ++i) {
+            const int first = kUnderTest - before;
+            if (std::memchr(t_.data() + start, '\0', pos - start) != nullptr) {
+                // The key lies past the end of its entry's text.
+                const std::size_t next = end_of(start);
+                if (next == npos)
+                    return true;
+                remember(starts, first, kUnderTest + 1);
+                from_ = next;
+                continue;
+            }
+            int present = kWindow;  // the entries of the window that the file has
+            for (int i = kUnderTest + 1; i < kWindow && present == kWindow; ++i) {
                 starts[i] = end_of(starts[i - 1]);
-                if (starts[i] == npos)
+                if (starts[i] == npos || (starts[i] >= t_.size() && !eof_))
                     return true;
                 if (starts[i] >= t_.size())
-                    return !eof_;  // fewer than five entries follow: nothing from here on is tested
+                    present = i;
             }
-            const std::size_t after = end_of(starts[kWindow - 1]);
+            const std::size_t after = present == kWindow ? end_of(starts[kWindow - 1]) : t_.size();
             if (after == npos)
                 return true;
 
-            if (before == kUnderTest && is_hit(text(start), k1_, k2_)) {
-                if (holds_ != nullptr && !(*holds_)(after)) {
-                    stopped_ = true;  // the file has shrunk under the map: it ends here
-                    return false;
-                }
-                Window window;
-                for (int i = 0; i < kWindow; ++i)
-                    window[i] = starts[i] < blank_end_ ? kBlank : text(starts[i]);
-                on_hit_(window);
-                from_ = blank_end_ = after;
-                known_.assign(starts + kWindow - kUnderTest, starts + kWindow);
-            } else {
-                known_.assign(starts + kUnderTest - before, starts + kUnderTest + 1);
-                if (known_.size() > static_cast<std::size_t>(kUnderTest))
-                    known_.erase(known_.begin());
-                from_ = starts[kUnderTest + 1];
+            if (holds_ != nullptr && !(*holds_)(after)) {
+                stopped_ = true;  // the file has shrunk under the map: it ends here
+                return false;
             }
+            Window window;
+            for (int i = 0; i < kWindow; ++i)
+                window[i] = i < first || i >= present || starts[i] < blank_end_ ? kBlank : text(starts[i]);
+            on_hit_(window);
+            from_ = blank_end_ = after;
+            remember(starts, first, present);
         }
     }
 
@@ -423,19 +433,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Leaves the keys that can be found, a key that cannot taking the other's
+// place; false when neither can.  An empty key would hit every entry: the
+// dialog never lets one be empty.
+bool usable(std::string_view& key1, std::string_view& key2)
+{
+    if (key1.empty() || key2.empty())
+        return false;
+    const bool one = within_a_line(key1), two = within_a_line(key2);
+    if (!one)
+        key1 = key2;
+    if (!two)
+        key2 = key1;
+    return one || two;
+}
+
+}  // namespace
+
 void set_block_width(int positions) { use_32 = positions != 16 && widest_is_32(); }
 
 void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
 {
-    if (key1.empty() || key2.empty())
-        return;  // every entry would hit: the dialog never lets a key be empty
+    if (!usable(key1, key2))
+        return;
     Scanner(key1, key2, on_hit).run(read, std::max<std::size_t>(chunk, 1));
 }
 
 void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
           std::string_view key2, const HitFn& on_hit, const BetweenFn& between, std::size_t chunk)
 {
-    if (key1.empty() || key2.empty())
+    if (!usable(key1, key2))
         return;
     Scanner(key1, key2, on_hit, &between).run_mapped(mapped, holds, read, std::max<std::size_t>(chunk, 1));
 }

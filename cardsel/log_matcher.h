@@ -2,12 +2,13 @@
 //
 // The file is read as the log search has always read it: in entries of at
 // most 80 bytes, each ending after a line feed or after 80 bytes, whichever
-// comes first, so a long line is several entries.  A window of ten entries
-// moves over them; the fifth is the entry under test, so only entries 5 to
-// N-5 of N are tested.  An entry is a hit when one of the two keys starts at
-// a position from which the longer key still fits into the entry; the text
-// of an entry ends at its first NUL byte.  A hit's ten entries go into the
-// report, and every entry written that way counts as a single blank from
+// comes first, so a long line is several entries.  The text of an entry
+// ends at its first NUL byte.  Every entry is tested: it is a hit when one
+// of the two keys starts in its text, also when the key runs on into the
+// next entries of the same line.  A hit's block holds ten entries, the hit
+// the fifth of them: the four before it and the five after it, with a
+// single blank for each entry that the file does not have (near its start
+// or its end).  Every entry written that way counts as a single blank from
 // then on: it is neither tested again nor written twice.
 //
 // The scan does not step through the entries one by one: it searches the

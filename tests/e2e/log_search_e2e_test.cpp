@@ -120,36 +120,43 @@ TEST_F(LogSearchE2E, AStopGivesTheTerminalBackAndTheSearchGoesOn)
 }
 
 // A search that ends: the card screen comes back with what it did on the
-// message row.
+// message row.  It starts in a directory whose name holds a blank, as a
+// user's often does, and one log has its error on its last line.
 class LogSearchCountE2E : public E2EFixture<::testing::Test> {
 protected:
     void SetUp() override
     {
         make_directory("log-search-count-e2e");
-        make_deck(kDeck, "deck.kun");
-        fs::create_directory(dir_ / "logs");
+        home_ = dir_ / "My Cards";
+        fs::create_directories(home_ / "logs");
+        make_deck(kDeck, "My Cards/deck.kun");
+        std::ofstream(dir_ / "My") << "mine\n";
         std::string hit, miss;
         for (int i = 1; i <= 10; ++i) {
             hit += (i == 5 ? "ERR " : "") + std::string("line ") + std::to_string(i) + "\r\n";
             miss += "line " + std::to_string(i) + "\r\n";
         }
-        std::ofstream(dir_ / "logs" / "a.log") << hit;
-        std::ofstream(dir_ / "logs" / "b.txt") << hit;
-        std::ofstream(dir_ / "logs" / "c.log") << miss;
-        std::ofstream(dir_ / "logs" / "d.com") << hit;
+        std::ofstream(home_ / "logs" / "a.log") << hit;
+        std::ofstream(home_ / "logs" / "b.txt") << hit;
+        std::ofstream(home_ / "logs" / "c.log") << miss;
+        std::ofstream(home_ / "logs" / "d.com") << hit;
+        std::ofstream(home_ / "logs" / "e.log") << miss << "job failed: ERR 2\r\n";
     }
+
+    fs::path home_;
 };
 
 TEST_F(LogSearchCountE2E, TheCardScreenTellsTheFilesSearchedAndTheBlocksWritten)
 {
-    start_through_wrapper(CARDSEL_BINARY);
+    start_through_wrapper(CARDSEL_BINARY, "env -C 'My Cards'");
     pass_cardsel_start_up("deck");
     search_logs(*tmux_);
     const Screen after = tmux_->wait_for("the card screen after the search", [](const Screen& s) {
-        return s.contains("LAST NO") && s.contains("3 ファイル　2 件");
+        return s.contains("LAST NO") && s.contains("4 ファイル　3 件");
     });
     EXPECT_TRUE(after.contains("a000001.doc")) << after.dump();
-    EXPECT_TRUE(fs::exists(dir_ / "a000001.doc"));
+    EXPECT_NE(read_file(home_ / "a000001.doc").find("job failed: ERR 2"), std::string::npos);
+    EXPECT_EQ(read_file(dir_ / "My"), "mine\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,30 @@ TEST_F(LogAhead, ThreadsStartOnlyForTheSearchesQueued)
             EXPECT_TRUE(same(got, hits_of(text, "f.log")));
         }
         EXPECT_LE(most, files == 1 ? 0 : files);
+    }
+}
+
+// A file that grows while it is searched (the report of another search
+// into the same directory) is searched up to the length it had when its
+// search began: a file read whole and a file mapped, whose growth the walk
+// would otherwise read after the map.
+TEST_F(LogAhead, AFileThatGrowsWhileSearchedIsSearchedToTheLengthItHad)
+{
+    for (int lines : {300, 120000}) {
+        SCOPED_TRACE(lines);
+        const std::string text = keyed_lines(lines, 97);
+        const std::string name = log("grows.log", text);
+        bool grown = false;
+        log_ahead::Searches searches("KEY", "$$$$$$$", 1, [&] {
+            if (!grown)
+                std::ofstream(name, std::ios::binary | std::ios::app) << keyed_lines(5000, 1);
+            grown = true;
+        });
+        searches.add(name, name);
+        std::vector<log_ahead::Hit> got;
+        searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        EXPECT_TRUE(grown);
+        EXPECT_TRUE(same(got, hits_of(text, name))) << got.size() << " hits against " << hits_of(text, name).size();
     }
 }
 

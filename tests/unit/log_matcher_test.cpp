@@ -1,8 +1,7 @@
 // The log matcher against a plain reading of its rules: reads of at most 80
-// bytes with fgets, a window of ten entries, the fifth under test, a block
-// per hit, the window blanked after it.  Reports must agree byte for byte.
-#include <sys/resource.h>
-
+// bytes with fgets, every entry tested, a block of ten entries per hit with
+// the hit the fifth, the entries written blank from then on.  Reports must
+// agree byte for byte.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -118,35 +117,131 @@ std::string numbered_lines(int n, const std::vector<int>& with_key, const std::s
 
 std::string line(int i) { return "line " + std::to_string(i) + "\r\n"; }
 
-TEST_F(LogMatcher, BlocksHoldTheHitWithFourLinesBeforeAndFiveAfter)
+std::string lines(int from, int to)
 {
-    // A file of nine lines is never tested; ten lines test line 5 only.
-    EXPECT_EQ(search(numbered_lines(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}), "KEY", "$$$$$$$"), "");
-
-    std::string ten = numbered_lines(10, {5});
-    std::string expected = header("in.log") + ten;
-    EXPECT_EQ(search(ten, "KEY", "$$$$$$$"), expected);
-
-    // Hits on 7, 10 and 13: line 10 went out with the first block, and the
-    // second block starts with the four entries written before, as blanks.
-    const std::string twenty = numbered_lines(20, {7, 10, 13});
-    expected = header("in.log");
-    for (int i = 3; i <= 12; ++i)
-        expected += i == 7 ? "KEY line 7\r\n" : i == 10 ? "KEY line 10\r\n" : line(i);
-    expected += "\r\n" + header("in.log") + "    KEY line 13\r\n";
-    for (int i = 14; i <= 18; ++i)
-        expected += line(i);
-    EXPECT_EQ(search(twenty, "KEY", "$$$$$$$"), expected);
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += line(i);
+    return text;
 }
 
-TEST_F(LogMatcher, TheLongerKeyBoundsThePositionsTested)
+// Every entry is tested, the first four and the last five of a file too: a
+// window that reaches past the file's start or end has a blank for each
+// entry missing, so the hit stays the fifth of the ten pieces.
+TEST_F(LogMatcher, BlocksHoldTheHitWithFourLinesBeforeAndFiveAfter)
 {
-    // Nine bytes, key 1 of three at position 4: the placeholder key 2 of
-    // seven bytes leaves only positions 0 to 2.
-    std::string log = numbered_lines(4, {}) + "abcdABC\r\n" + numbered_lines(5, {});
-    EXPECT_EQ(search(log, "ABC", "$$$$$$$"), "");
-    log = numbered_lines(4, {}) + "ABCdabc\r\n" + numbered_lines(5, {});
+    const std::string k = "KEY ";
+    const struct {
+        const char* what;
+        std::string log;
+        std::string report;
+    } cases[] = {
+        {"a hit on line 5 of 10", numbered_lines(10, {5}), header("in.log") + numbered_lines(10, {5})},
+        {"one line", "KEY only\r\n", header("in.log") + "    KEY only\r\n     "},
+        {"one line without a line end", "KEY", header("in.log") + "    KEY     "},
+        {"a hit on line 2", numbered_lines(12, {2}), header("in.log") + "   " + line(1) + k + line(2) + lines(3, 7)},
+        {"a hit on the last line", numbered_lines(12, {12}), header("in.log") + lines(8, 11) + k + line(12) + "     "},
+        {"a hit on the last line but two", numbered_lines(12, {10}),
+         header("in.log") + lines(6, 9) + k + line(10) + lines(11, 12) + "   "},
+        // Lines 1 to 6 went out with the first block; the second holds them
+        // as blanks, then lines 7 to 9, then the three the file lacks.
+        {"a key on each of 9 lines", numbered_lines(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         header("in.log") + "    " + numbered_lines(6, {1, 2, 3, 4, 5, 6}) + "\r\n" + header("in.log") + "    " + k +
+             line(7) + k + line(8) + k + line(9) + "   "},
+        // Hits on 7, 10 and 13: line 10 went out with the first block, and
+        // the second block starts with the four entries written before.
+        {"hits on lines 7, 10 and 13", numbered_lines(20, {7, 10, 13}),
+         header("in.log") + lines(3, 6) + k + line(7) + lines(8, 9) + k + line(10) + lines(11, 12) + "\r\n" +
+             header("in.log") + "    " + k + line(13) + lines(14, 18)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(search(c.log, "KEY", "$$$$$$$"), c.report);
+        expect_like_reference(c.log, "KEY", "$$$$$$$");
+    }
+}
+
+// Each key is tried at every position where it fits by itself, also where
+// the other, longer key would not fit, and a key that runs on from one
+// entry of 80 bytes into the next is a hit of the entry it starts in.
+TEST_F(LogMatcher, EachKeyIsFoundWhereverItLiesInItsLine)
+{
+    const std::string pad = numbered_lines(4, {});
+    const std::string tail = numbered_lines(5, {});
+    // Nine bytes, key 1 of three at position 4 beside the placeholder of seven.
+    std::string log = pad + "abcdABC\r\n" + tail;
     EXPECT_EQ(search(log, "ABC", "$$$$$$$"), header("in.log") + log);
+    log = pad + "sshd[12]: closed by root\n" + tail;
+    EXPECT_EQ(search(log, "root", "$$$$$$$"), header("in.log") + log);
+
+    // A line of 78 bytes and the key: the key starts in the first entry,
+    // whose hit it is, and ends in the second; that one is the sixth piece.
+    const std::string head(78, 'x');
+    log = pad + head + "KEY\n" + tail;
+    EXPECT_EQ(search(log, "KEY", "$$$$$$$"), header("in.log") + pad + head + "KE" + "Y\n" + numbered_lines(4, {}));
+    // Across two entry boundaries, from the third entry of its line.
+    log = pad + std::string(238, 'j') + std::string(42, 'k') + "\n" + tail;
+    const std::string key(42, 'k');
+    EXPECT_EQ(search(log, key.c_str(), "$$$$$$$"),
+              header("in.log") + lines(3, 4) + std::string(80, 'j') + std::string(80, 'j') +
+                  std::string(78, 'j') + "kk" + std::string(40, 'k') + "\n" + numbered_lines(4, {}));
+    // A key never runs on past the end of its line.
+    EXPECT_EQ(search(pad + "xxKE\nY\n" + tail, "KEY", "$$$$$$$"), "");
+    // Nor is it found past the end of its entry's text.
+    EXPECT_EQ(search(pad + "abc\0KEY\n"s + tail, "KEY", "$$$$$$$"), "");
+}
+
+// Small logs of the shapes met in use: every line that holds a key, as
+// grep -c -F -e K1 -e K2 counts them, gives its block, where the hits lie
+// far enough apart for each to get its own.
+TEST_F(LogMatcher, EveryLineWithAKeyGivesABlockAsGrepCountsThem)
+{
+    std::string json, jobs, syslog;
+    for (int i = 0; i < 40; ++i) {
+        // Lines of 200 to 400 bytes, the exception at an offset that moves
+        // over the entries' boundaries.
+        std::string msg = "{\"ts\":\"2024-05-01T12:00:" + std::to_string(10 + i) +
+                          "Z\",\"level\":\"ERROR\",\"logger\":\"com.example.billing.Worker\",\"msg\":\"" +
+                          std::string(40 + 7 * i % 180, 'm') + "\"";
+        if (i % 8 == 1)
+            msg += ",\"exception\":\"java.lang.IllegalStateException: queue closed\"";
+        if (i % 8 == 5)
+            msg += ",\"exception\":\"java.lang.OutOfMemoryError: Java heap space\"";
+        json += msg + std::string(200 - std::min<std::size_t>(200, msg.size() % 200), ' ') + "}\n";
+    }
+    for (int i = 1; i <= 12; ++i)
+        jobs += "2024-05-01 03:00:" + std::to_string(10 + i) + " step " + std::to_string(i) + " ok\r\n";
+    jobs += "2024-05-01 03:00:59 job nightly-backup FAILED: exit status 2\r\n";
+    for (int i = 0; i < 36; ++i)
+        syslog += "May  1 12:00:" + std::to_string(10 + i) + " host sshd[" + std::to_string(4000 + i) + "]: " +
+                  (i % 6 == 0 ? "Disconnected from user root\n" : "session opened for user alice by (uid=1000)\n");
+    const struct {
+        const char* what;
+        const std::string& log;
+        const char* k1;
+        const char* k2;
+    } cases[] = {
+        {"JSON lines of 200 to 400 bytes", json, "IllegalStateException", "OutOfMemoryError"},
+        {"a job log that fails on its last line", jobs, "FAILED", "ERROR"},
+        {"a syslog, key 2 blank, lines ending in the key", syslog, "root", "$$$$$$$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int grep_count = 0;
+        for (std::size_t at = 0; at < c.log.size();) {
+            const std::size_t end = std::min(c.log.find('\n', at), c.log.size());
+            const std::string_view one(c.log.data() + at, end - at);
+            grep_count += one.find(c.k1) != one.npos || one.find(c.k2) != one.npos;
+            at = end + 1;
+        }
+        const std::string report = search(c.log, c.k1, c.k2);
+        int blocks = 0;
+        for (std::size_t at = 0; (at = report.find("logfile = ", at)) != std::string::npos; ++at)
+            ++blocks;
+        EXPECT_GT(grep_count, 0);
+        EXPECT_EQ(blocks, grep_count);
+        expect_like_reference(c.log, c.k1, c.k2);
+    }
 }
 
 TEST_F(LogMatcher, TheReportGrowsAfterItsOwnEnd)
@@ -170,6 +265,9 @@ TEST_F(LogMatcher, AwkwardInputAgreesWithTheReference)
         {"long line in three entries", pad + std::string(150, 'x') + "KEY" + std::string(47, 'y') + "\n" + pad,
          "KEY", "$$$$$$$"},
         {"key across two entries", pad + std::string(78, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
+        {"key across the end of the file's last entry", std::string(79, 'x') + "KEY", "KEY", "$$$$$$$"},
+        {"key with a line feed inside", pad + "KE\nY\n" + pad, "E\nY", "KE\nY"},
+        {"key ending in a line feed", pad + "KEY\n" + pad, "Y\n", "$$$$$$$"},
         {"exactly 80 bytes, then a lone line feed", pad + std::string(77, 'x') + "KEY\n" + pad, "KEY", "$$$$$$$"},
         {"key inside a double-byte character", pad + "\x83\x5c\x83\x5c\n" + pad, "\x5c\x83", "$$$$$$$"},
         {"double-byte key", pad + "ab" + sjis_key + "cd\r\n" + pad, sjis_key, "$$$$$$$"},
@@ -289,8 +387,8 @@ TEST_F(LogMatcher, HitLinesAreEchoedOnTheScreen)
     EXPECT_EQ(pc::text_screen().cursor_y(), 2);
 }
 
-// The fatal errors end the program with a failing status.
-TEST_F(LogMatcher, FatalErrorsEndTheProgram)
+// An input that cannot be opened ends the program with a failing status.
+TEST_F(LogMatcher, AMissingInputEndsTheProgram)
 {
     std::snprintf(key1_, sizeof key1_, "KEY");
     std::snprintf(key2_, sizeof key2_, "$$$$$$$");
@@ -302,55 +400,50 @@ TEST_F(LogMatcher, FatalErrorsEndTheProgram)
         EXPECT_EQ(e.status, 1);
         EXPECT_EQ(screen_row(1), padded("input file open error !!"));
     }
-
-    write_file("in.log", numbered_lines(10, {5}));
-    char name[] = "in.log";
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
-    try {
-        find_log_data(name);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        FAIL() << "a failed write went on";
-    } catch (const ProgramExit& e) {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        EXPECT_EQ(e.status, 1);
-        EXPECT_EQ(screen_row(2), padded("KEY line 5"));
-        EXPECT_EQ(screen_row(3), padded("output file write error !!"));
-    }
-
-    std::snprintf(otfile_name, sizeof otfile_name, "%s", "no/such/dir/report.doc");
-    EXPECT_THROW(find_log_data(name), ProgramExit);
 }
 
-// A report on a disk that fills up: the blocks written before stay whole.
-TEST_F(LogMatcher, AFullDiskKeepsTheBlocksWrittenBefore)
+// A report that cannot be opened or written is a message and a key wait;
+// the search stops there, the program goes on, and the blocks written
+// before stay whole.
+TEST_F(LogMatcher, AReportThatCannotBeWrittenStopsTheSearchWithAMessage)
 {
-    const std::string log = numbered_lines(100, {5, 20, 35, 50, 65, 80});
     const std::string one_block = search(numbered_lines(10, {5}), "KEY", "$$$$$$$");
-    std::remove("report.doc");
-    write_file("in.log", log);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit lower = saved;
-    lower.rlim_cur = 3 * one_block.size();
-    setrlimit(RLIMIT_FSIZE, &lower);
-    char name[] = "in.log";
-    bool ended = false;
-    try {
-        find_log_data(name);
-    } catch (const ProgramExit& e) {
-        ended = e.status != 0;
+    const struct {
+        const char* what;
+        const char* report;
+        rlim_t limit;
+        const char* error;
+        std::size_t blocks_kept;
+    } cases[] = {
+        {"no such directory", "no/such/dir/report.doc", RLIM_INFINITY, "output file open error !!", 0},
+        {"no room for any block", "report.doc", 0, "output file write error !!", 0},
+        {"room for two blocks and a half", "report.doc", 5 * one_block.size() / 2, "output file write error !!", 2},
+    };
+    const std::string log = numbered_lines(100, {5, 20, 35, 50, 65, 80});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("report.doc");
+        write_file("in.log", log);
+        pc::text_screen().clear();
+        std::snprintf(otfile_name, sizeof otfile_name, "%s", c.report);
+        char name[] = "in.log";
+        press({' '});
+        int result;
+        {
+            const FileSizeLimit limit(c.limit);
+            result = find_log_data(name);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_THROW(pc::kb_sense(), KeysRanOut) << "the key wait took its key";
+        const int row = 1 + static_cast<int>(c.blocks_kept) + 1;
+        EXPECT_EQ(screen_row(row), padded(c.error));
+        EXPECT_NE(screen_row(row + 1).find("検索を中止しました。"), std::string::npos) << screen_row(row + 1);
+        const std::string whole = reference("in.log", "KEY", "$$$$$$$", "");
+        const std::string report = file_bytes("report.doc");
+        ASSERT_LE(report.size(), whole.size());
+        EXPECT_EQ(report, whole.substr(0, report.size()));
+        EXPECT_GE(report.size() + 2, c.blocks_kept * (one_block.size() + 2));
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_TRUE(ended);
-    const std::string report = file_bytes("report.doc");
-    const std::string whole = reference("in.log", "KEY", "$$$$$$$", "");
-    ASSERT_LE(report.size(), whole.size());
-    EXPECT_EQ(report, whole.substr(0, report.size()));
-    EXPECT_GE(report.size(), 2 * one_block.size());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "cards/FILE4.h"
 #include "cardsel/INIT.h"
@@ -232,6 +234,114 @@ TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
     EXPECT_NE(screen_row(1).find("a:\\no\\such"), std::string::npos) << screen_row(1);
 }
 
+// A directory made read-only for real for the life of the object (a
+// read-only binding for root, whom permissions do not stop), and writable
+// again afterwards.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(std::string dir) : dir_(std::move(dir)) { made_ = make_read_only(dir_, dir_, &why_); }
+    ~ReadOnlyDirectory()
+    {
+        if (!made_)
+            return;
+        unmount_read_only(dir_);
+        ::chmod(dir_.c_str(), 0755);
+    }
+    ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+    ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string dir_, why_;
+    bool made_ = false;
+};
+
+// A report that cannot be opened (a mistyped directory, a directory that may
+// not be written) stops the walk with the error and a key wait; the
+// start-up directory is current again and the program goes on.
+TEST_F(LogSearch, AReportThatCannotBeOpenedStopsTheWalkWithAMessage)
+{
+    std::filesystem::create_directory("ro");
+    const ReadOnlyDirectory read_only("ro");
+    if (!read_only.made())
+        GTEST_SKIP() << read_only.why();
+    for (const char* report : {"\\nosuch\\report.doc", "\\ro\\report.doc"}) {
+        SCOPED_TRACE(report);
+        pc::text_screen().clear();
+        std::snprintf(in_path, sizeof in_path, "%s\\logs", start_.c_str());
+        std::snprintf(log_key_1, 43, "%s", "ERR");
+        std::snprintf(log_key_2, 43, "%s", "$$$$$$$");
+        std::snprintf(otfile_name, sizeof otfile_name, "%s%s", start_.c_str(), report);
+        press({' '});
+        EXPECT_EQ(tsfind(), -1);
+        EXPECT_THROW(pc::kb_sense(), KeysRanOut) << "the key wait took its key";
+        EXPECT_EQ(dos::current_directory(), start_);
+        // The walk stopped at the first hit: A.TXT, its hit, the error.
+        EXPECT_EQ(listed(), (std::vector<std::string>{start_ + "\\logs\\A.TXT", "ERR line 5",
+                                                      "output file open error !!",
+                                                      "検索を中止しました。キーを押してください。"}));
+        EXPECT_FALSE(std::filesystem::exists("ro/report.doc"));
+    }
+}
+
+// Two programs search into one report at the same time: each block goes to
+// the report's real end under its lock, so the report holds every block of
+// both, each whole.
+TEST_F(LogSearch, TwoProgramsSearchingIntoOneReportKeepEveryBlock)
+{
+    std::filesystem::create_directory("both");
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += (i % 7 == 0 ? "ERR " : "") + std::string("line ") + std::to_string(i) + "\r\n";
+    write_file("both/a.log", text);
+    const std::string name = start_ + "\\both\\a.log";
+    const std::string one = reference_log_report("both/a.log", name, "ERR", "$$$$$$$", "");
+    std::map<std::string, int> expected;
+    const std::string head = header(name);
+    const auto blocks_of = [&](const std::string& report) {
+        std::map<std::string, int> blocks;
+        for (std::size_t at = 0; at < report.size();) {
+            std::size_t next = report.find("\r\n" + head, at + 1);
+            next = next == std::string::npos ? report.size() : next;
+            ++blocks[report.substr(at, next - at)];
+            at = next == report.size() ? next : next + 2;
+        }
+        return blocks;
+    };
+    for (const auto& [block, n] : blocks_of(one))
+        expected[block] = 2 * n;
+    ASSERT_GT(expected.size(), 2000u);
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t programs[2];
+    for (pid_t& pid : programs) {
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            const bool started = ::read(go[0], &c, 1) == 0;  // both start when the pipe closes
+            int status = 1;
+            try {
+                walk((start_ + "\\both").c_str(), "ERR");
+                status = started && counts_.blocks == static_cast<long>(expected.size()) ? 0 : 2;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : programs) {
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(blocks_of(file_bytes("report.doc")), expected);
+}
+
 TEST(LogKinds, TheKindIsTheEndOfTheNameInAnyCase)
 {
     for (const char* yes : {"A.DOC", "a.log", "B.Txt", "m.man", "p.cpp", "p.c", "P.H", "dir.d\\x.log"})
@@ -320,8 +430,12 @@ protected:
     }
 };
 
+// Each blank field of the choice takes what the search gives it: a text
+// line its own key, the document the report's name where f4 finds the
+// report by it from the start-up directory.  Written fields stay.
 TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
 {
+    const std::string elsewhere = start_ + "\\logs\\r.doc";
     const struct {
         const char* what;
         long number;
@@ -329,16 +443,19 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         const char* line1;
         const char* line2;
         const char* doc;
+        std::string typed_report;  // typed over the report's name, or nothing
         const char* want_line1;
         const char* want_line2;
         const char* want_doc;
-        const char* report;
+        bool finds;  // the search finds the hits of the logs
     } cases[] = {
-        {"blank choice 3", 12, 3, "ERR more", "", "", "ERR more", "", "c000012.doc", "c000012.doc"},
-        {"blank doc and lines", 12, 1, "", "", "", "", "", "a000012.doc", "a000012.doc"},
-        {"line 1 blank, line 2 a key", 12, 2, "　", "ERR two", "           ", "", "ERR", "b000012.doc", "b000012.doc"},
-        {"a document already", 12, 4, "ERR", "", "keep.txt", "ERR", "", "keep.txt", "d000012.doc"},
-        {"choice 5", 345, 5, "ERR", "", "", "ERR", "", "e000345.doc", "e000345.doc"},
+        {"blank choice 3", 12, 3, "ERR more", "", "", "", "ERR more", "", "c000012.doc", true},
+        {"nothing found: no report to show", 12, 1, "", "", "", "", "", "", "", false},
+        {"line 1 blank, line 2 written", 12, 2, "　", "ERR two", "           ", "", "", "ERR two", "b000012.doc", true},
+        {"line 2 blank, line 1 written", 12, 2, "ERR two", " ", "", "", "ERR two", "", "b000012.doc", true},
+        {"a document already", 12, 4, "ERR", "", "keep.txt", "", "ERR", "", "keep.txt", true},
+        {"choice 5", 345, 5, "ERR", "", "", "", "ERR", "", "e000345.doc", true},
+        {"the report elsewhere", 12, 1, "ERR", "", "", elsewhere, "ERR", "", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,8 +468,15 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         set_text(doc[c.choice - 1], 13, c.doc);
         load(card);
         NO_5 = c.choice;
-        std::remove(c.report);
-        press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        char report[16];
+        std::snprintf(report, sizeof report, "%c%06ld.doc", "abcde"[c.choice - 1], c.number);
+        std::remove(report);
+        std::remove("logs/r.doc");
+        press({KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        const std::string offered = start_ + "\\" + report;
+        if (!c.typed_report.empty())
+            pc::kb_push_text((c.typed_report + std::string(offered.size() - c.typed_report.size(), ' ')).c_str());
+        press({KEY_ENTER});
         EXPECT_EQ(input_key2(), 2);
         const std::string message = message_text(MSG_CODE);
 
@@ -363,24 +487,86 @@ TEST_F(LogDialog, TheChoiceGetsTheReportAndTheKeysWhereItWasBlank)
         EXPECT_STREQ(a1[c.choice - 1], c.want_line1);
         EXPECT_STREQ(a2[c.choice - 1], c.want_line2);
         EXPECT_STREQ(ad[c.choice - 1], c.want_doc);
-        EXPECT_STREQ(wkfile_name, c.report);
-        EXPECT_EQ(std::string(otfile_name), start_ + "\\" + c.report);
-        // Key 1 "ERR" finds the hit of every log whatever the choice held;
-        // only the empty key 1 searches for the placeholder.
-        const bool searched_err = std::strlen(c.want_line1) > 0 || std::strcmp(c.want_line2, "ERR") == 0;
-        EXPECT_EQ(std::filesystem::exists(c.report), searched_err);
+        EXPECT_STREQ(wkfile_name, report);
+        EXPECT_EQ(std::string(otfile_name), c.typed_report.empty() ? offered : c.typed_report);
+        EXPECT_EQ(std::filesystem::exists(c.typed_report.empty() ? report : "logs/r.doc"), c.finds);
         // The four files of the text kinds in logs/, each with one hit.
-        EXPECT_EQ(message, searched_err ? "4 ファイル　4 件                " : "該当はありません。              ");
+        EXPECT_EQ(message, c.finds ? "4 ファイル　4 件                " : "該当はありません。              ");
+        // What the update left as it was is not stored.
+        if (std::strcmp(c.want_doc, c.doc) == 0 && std::strcmp(c.want_line1, c.line1) == 0 &&
+            std::strcmp(c.want_line2, c.line2) == 0) {
+            EXPECT_EQ(record_bytes(after), record_bytes(card));
+        }
+    }
+}
+
+// Started in a directory whose name holds a blank, the offered report and a
+// directory under the start-up one are that directory's, not cut at its
+// blank: nothing goes into the file "My" beside it.
+TEST_F(LogDialog, TheStartUpDirectorysBlankIsPartOfThePaths)
+{
+    std::filesystem::create_directories("My Cards/logs");
+    write_file("My", "mine\n");
+    write_file("My Cards/logs/a.log", hit_log("ERR"));
+    std::filesystem::current_path("My Cards");
+    const std::string home = dos::current_directory();
+    std::snprintf(ot_path, PATH_BYTES, "%s", home.c_str());
+    std::snprintf(in_path, sizeof in_path, "%s\\logs", home.c_str());
+    c_data card = blank_record(12);
+    SET(card, TEXT_CARD11, "ERR");
+    load(card);
+    NO_5 = 1;
+    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+    EXPECT_EQ(input_key2(), 2);
+    EXPECT_EQ(std::string(in_path), home + "\\logs");
+    EXPECT_EQ(std::string(otfile_name), home + "\\a000012.doc");
+    EXPECT_EQ(file_bytes("../My"), "mine\n");
+    EXPECT_EQ(file_bytes("a000012.doc"), header(home + "\\logs\\a.log") + hit_log("ERR"));
+    EXPECT_STREQ(stored(12).DOC_NAME01, "a000012.doc");
+    std::filesystem::current_path("..");
+}
+
+// What follows the start-up directory is cut as ever, and so is a path
+// that does not begin with it.
+TEST_F(LogDialog, APathIsCutAtTheFirstBlankAfterTheStartUpDirectory)
+{
+    load(blank_record(12));
+    NO_5 = 1;
+    std::snprintf(ot_path, PATH_BYTES, "%s", "A:\\u\\My Cards");
+    const struct {
+        const char* typed;
+        const char* path;
+    } cases[] = {
+        {"A:\\u\\My Cards\\logs old", "A:\\u\\My Cards\\logs"},
+        {"a:\\u\\My Cards\\logs", "a:\\u\\My Cards\\logs"},
+        {"A:\\u\\My Cards old", "A:\\u\\My Cards"},
+        {"A:\\u\\My", "A:\\u\\My"},
+        {"A:\\u\\My Card", "A:\\u\\My"},
+        {"B:\\u\\My Cards", "B:\\u\\My"},
+        {"  logs x", "  logs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::snprintf(in_path, sizeof in_path, "%s", "");
+        press({KEY_ENTER, KEY_ENTER});
+        pc::kb_push_text(c.typed);
+        press({KEY_ENTER, KEY_F6});
+        input_key2();
+        EXPECT_STREQ(in_path, c.path);
     }
 }
 
 // On a card file that may not be written the choice cannot take its report:
-// the refusal is the message, which the counts must not hide.
+// the refusal is the message, which the counts must not hide.  A search
+// that leaves the card as it was stores nothing, and tells its counts.
 TEST_F(LogDialog, OnAReadOnlyCardFileTheRefusalIsTheMessage)
 {
     std::filesystem::create_directory("ro");
     c_data card = blank_record(1);
     SET(card, TEXT_CARD11, "ERR");
+    SET(card, TEXT_CARD21, "ERR");
+    SET(card, TEXT_CARD22, "WARN");
+    SET(card, DOC_NAME02, "keep.txt");
     const std::string deck = deck_bytes({card});
     write_file("ro/deck.kun", deck);
     const ReadOnlyCardFile read_only("ro", "ro/deck.kun");
@@ -388,14 +574,22 @@ TEST_F(LogDialog, OnAReadOnlyCardFileTheRefusalIsTheMessage)
         GTEST_SKIP() << read_only.why();
     use_card_file("ro/deck.kun");
     init_max();
-    std::strcpy(aaa, "0000001");
-    read_card_data();
-    NO_5 = 1;
-    press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
-    EXPECT_EQ(input_key2(), 2);
-    EXPECT_EQ(MSG_CODE, MSG_STORE_READ_ONLY);
+    const struct {
+        int choice;
+        int message;
+    } cases[] = {{1, MSG_STORE_READ_ONLY}, {2, MSG_SEARCHED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        std::strcpy(aaa, "0000001");
+        read_card_data();
+        NO_5 = c.choice;
+        press({KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER});
+        EXPECT_EQ(input_key2(), 2);
+        EXPECT_EQ(MSG_CODE, c.message);
+        EXPECT_EQ(file_bytes("ro/deck.kun"), deck);
+    }
     EXPECT_TRUE(std::filesystem::exists("a000001.doc"));
-    EXPECT_EQ(file_bytes("ro/deck.kun"), deck);
+    EXPECT_TRUE(std::filesystem::exists("b000001.doc"));
 }
 
 // A message meant for the screen before (a neighbour of the list that is
