@@ -7,11 +7,12 @@
 
 #include "tools/deck.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,12 +48,13 @@ constexpr int kClean = 0, kFindings = 1, kUnreadable = 2;
     std::exit(1);
 }
 
+// A description or a text may come from a pipe; "-" is standard input.
 std::string read_all(const std::string& path)
 {
-    if (path == "-")
-        return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     std::string error;
-    std::optional<std::string> bytes = deck::read_file(path, error);
+    std::optional<std::string> bytes =
+        path == "-" ? deck::read_and_close(::dup(STDIN_FILENO), "<stdin>", error)
+                    : deck::read_file(path, error, pc::Source::stream);
     if (!bytes)
         fail(error);
     return std::move(*bytes);
