@@ -350,7 +350,7 @@ TEST_F(DocCopy, WhatIsNoRegularFileIsRefusedWithoutWaiting)
 {
     ASSERT_EQ(::mkfifo("fifo", 0644), 0);
     fs::create_directory("dir");
-    fs::create_symlink("/dev/null", "device");
+    fs::create_symlink("/dev/zero", "device");
     for (const char* doc : {"fifo", "dir", "device"}) {
         SCOPED_TRACE(doc);
         pc::EditorCopy copy(doc);
