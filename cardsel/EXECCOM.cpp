@@ -74,6 +74,7 @@ void run_document_line(const char* doc, const std::string& comline)
     }
     pc::EditorCopy copy(sjis::to_utf8(doc));
     if (!copy.refusal().empty()) {
+        line_break();  // below the echo of the line that is not run
         pc::tell_user(copy.refusal());
         return;
     }
