@@ -67,7 +67,7 @@ private:
     std::string put_back() const;
     std::string left_by_editor();
 
-    // While the copy is lent, the editor's whole process group is waited
+    // While the copy lives, the editor's whole process group is waited
     // for: a process of it may still write into the private directory.
     WholeGroupWait whole_group_;
     std::string document_;

@@ -167,7 +167,9 @@ int sync_directory_of(const std::string& path)
     const int fd = open_retrying(directory_of(path), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    // A file system that cannot sync a directory (EINVAL) keeps its names
+    // its own way.
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return error;
 }

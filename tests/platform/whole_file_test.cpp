@@ -60,8 +60,9 @@ TEST_F(WholeFile, AReplacedFileKeepsItsModeOwnerAndLinks)
         c.make();
         const bool was_there = fs::exists("out");
         const struct stat before = status_of("out");
-        if (::geteuid() == 0 && was_there)
+        if (::geteuid() == 0 && was_there) {
             ASSERT_EQ(::chown(c.written, 1234, 5678), 0);
+        }
         ASSERT_EQ(pc::replace_file("out", "new"), 0);
         EXPECT_EQ(file_bytes(c.written), "new");
         EXPECT_EQ(file_bytes("out"), "new");
@@ -71,10 +72,12 @@ TEST_F(WholeFile, AReplacedFileKeepsItsModeOwnerAndLinks)
             EXPECT_EQ(after.st_uid, 1234u);
             EXPECT_EQ(after.st_gid, 5678u);
         }
-        if (std::string(c.what) == "a symlink")
+        if (std::string(c.what) == "a symlink") {
             EXPECT_TRUE(fs::is_symlink("out"));
-        if (std::string(c.what) == "a hard link")
+        }
+        if (std::string(c.what) == "a hard link") {
             EXPECT_EQ(status_of("out").st_ino, status_of("real").st_ino);
+        }
         EXPECT_EQ(entries(), c.names);
         fs::remove("out");
         fs::remove("real");
@@ -91,8 +94,9 @@ TEST_F(WholeFile, WhatIsNoRegularFileIsNotReplaced)
     // A device of the test's own, reached through a link (a fault here must
     // not replace the machine's /dev/null); a FIFO in its place where this
     // user may not make devices.
-    if (::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    if (::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
         ASSERT_EQ(::mkfifo("null", 0644), 0);
+    }
     fs::create_symlink("null", "device");
     fs::create_symlink("nowhere", "dangling");
     const struct {
