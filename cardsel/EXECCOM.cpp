@@ -73,9 +73,13 @@ void run_document_line(const char* doc, const std::string& comline)
         return;
     }
     pc::EditorCopy copy(sjis::to_utf8(doc));
+    if (!copy.refusal().empty()) {
+        line_break();  // below the echo of the line that is not run
+        pc::tell_user(copy.refusal());
+        return;
+    }
     const std::string line = copy.lent() ? document_line(sjis::from_utf8(copy.path()).c_str()) : comline;
-    pc::run_command(line.c_str());
-    pc::tell_user(copy.write_back());
+    pc::tell_user(copy.write_back(pc::run_command(line.c_str())));
 }
 
 }  // namespace

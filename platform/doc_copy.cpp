@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <optional>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "platform/whole_file.h"
 
 namespace pc {
 namespace {
@@ -51,39 +53,89 @@ std::string sjis_of(char32_t u)
     return sjis::from_unicode(u);
 }
 
+// What the exact conversions give where a character would not come back as
+// the very bytes it was.
+constexpr std::size_t kInexact = std::string_view::npos;
+
 // A Shift-JIS text in UTF-8, only where every character comes back as the
 // very bytes it was: CP932 gives some characters two codes (NEC's and IBM's
 // rows, the PC-98's ruled lines), and a document written back must not
 // change where the user changed nothing.  A NUL byte marks a binary file.
-std::optional<std::string> exact_utf8(std::string_view sjis_text)
+// The whole characters at the start of `sjis_text` go to `out`; a lead byte
+// at its end waits for the next block unless the text is the `last`.
+// Returns the bytes taken, or kInexact.
+std::size_t exact_utf8(std::string_view sjis_text, bool last, std::string& out)
 {
-    std::string out;
-    out.reserve(sjis_text.size() * 3 / 2);
-    for (std::size_t i = 0; i < sjis_text.size();) {
+    std::size_t i = 0;
+    while (i < sjis_text.size()) {
         const std::size_t start = i;
+        if (!last && i + 1 == sjis_text.size() && sjis::is_lead_byte(static_cast<std::uint8_t>(sjis_text[i])))
+            break;
         const char32_t u = next_sjis(sjis_text, i);
         if (u == 0 || u == kNoCharacter || sjis_of(u) != sjis_text.substr(start, i - start))
-            return std::nullopt;
+            return kInexact;
         out += sjis::utf8(u);
     }
-    return out;
+    return i;
+}
+
+// How many bytes the UTF-8 sequence that starts with `lead` takes.
+std::size_t utf8_length(std::uint8_t lead)
+{
+    return (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
 }
 
 // A UTF-8 text in Shift-JIS, only where every character has a code that
-// reads back as that character.
-std::optional<std::string> exact_sjis(std::string_view utf8_text)
+// reads back as that character; a sequence cut at the end of a block waits
+// for the next one, as exact_utf8 does.
+std::size_t exact_sjis(std::string_view utf8_text, bool last, std::string& out)
 {
-    std::string out;
-    out.reserve(utf8_text.size());
-    for (std::size_t pos = 0; pos < utf8_text.size();) {
+    std::size_t pos = 0;
+    while (pos < utf8_text.size()) {
+        if (!last && pos + utf8_length(static_cast<std::uint8_t>(utf8_text[pos])) > utf8_text.size())
+            break;
         const char32_t u = sjis::next_utf8(utf8_text, pos);
         const std::string bytes = u == sjis::kBadUtf8 ? std::string() : sjis_of(u);
         std::size_t i = 0;
         if (bytes.empty() || next_sjis(bytes, i) != u || i != bytes.size())
-            return std::nullopt;
+            return kInexact;
         out += bytes;
     }
-    return out;
+    return pos;
+}
+
+using ExactConversion = std::size_t (*)(std::string_view, bool, std::string&);
+
+// How a file went through a conversion.
+struct Converted {
+    bool exact = true;  // every character came back as itself
+    int error = 0;      // of the read or of `put`
+};
+
+// Converts the open file `fd` a block at a time, handing each converted
+// piece to `put` (0, or the errno that stops the conversion), so that a
+// document of any size takes no more memory than a block.
+Converted convert_file(int fd, ExactConversion exact, const std::function<int(std::string_view)>& put)
+{
+    Converted result;
+    std::string pending, out;
+    const auto convert = [&](bool last) {
+        out.clear();
+        const std::size_t taken = exact(pending, last, out);
+        if (taken == kInexact)
+            return result.exact = false;
+        pending.erase(0, taken);
+        return (result.error = put(out)) == 0;
+    };
+    const int read_error = read_blocks(fd, [&](std::string_view block) {
+        pending.append(block);
+        return convert(false);
+    });
+    if (read_error != 0)
+        result.error = read_error;
+    else if (result.exact && result.error == 0)
+        convert(true);
+    return result;
 }
 
 bool plain_ascii(std::string_view text)
@@ -94,132 +146,47 @@ bool plain_ascii(std::string_view text)
     return true;
 }
 
-// The whole of a regular file; false when there is none or it cannot be read.
-bool read_regular(const std::string& path, std::string* text)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    text->clear();
-    char buf[65536];
-    while (ok) {
-        const int n = dos::read(fd, buf, sizeof buf);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text->append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Writes, syncs and closes; 0 or the errno of the first failure.  A text
-// beyond what one write of the path layer takes is refused as too large.
-int write_and_close(int fd, std::string_view data)
-{
-    int error = 0;
-    if (data.size() > INT_MAX)
-        error = EFBIG;
-    else if (dos::write(fd, data.data(), static_cast<unsigned>(data.size())) < 0 || dos::commit(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-}
-
-std::string directory_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-mode_t new_file_mode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Puts the temporary file in place of `target`: over it when it exists,
-// never over a file that has come since the document was lent.
-int put_in_place(const std::string& temp, const std::string& target, bool over)
-{
-    if (over)
-        return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    // A file system without the flag: the window is the caller's own.
-    if (::access(target.c_str(), F_OK) == 0)
-        return EEXIST;
-    return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
-// The file `target` replaced as a whole by `data`: written beside it, synced
-// and renamed over it, with the mode and, where allowed, the owner of the
-// file it replaces.  A reader never sees half a document, and a failure
-// leaves the old one.  0, or the errno of the failure.
-int replace_whole(const std::string& target, std::string_view data, bool exists)
-{
-    struct stat st{};
-    if (exists) {
-        if (::stat(target.c_str(), &st) != 0)
-            return errno;
-        // A document the user may not write stays as it is, as it would
-        // for an editor that had it itself.
-        if (::access(target.c_str(), W_OK) != 0)
-            return errno;
+// A handle closed with its scope.
+struct OpenFile {
+    int fd;
+    explicit OpenFile(int handle) : fd(handle) {}
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    const std::string dir = directory_of(target);
-    std::string temp = dir + "/." + base_name(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errno;
-    // The owner stays where the user may give the file to it (root, or a
-    // group of the user's own); elsewhere the document becomes the user's,
-    // as a file that an editor writes anew would.
-    if (exists) {
-        [[maybe_unused]] const int owner_kept = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-    int error = ::fchmod(fd, exists ? st.st_mode & 07777 : new_file_mode()) == 0 ? 0 : errno;
-    if (error == 0)
-        error = write_and_close(fd, data);
-    else
-        ::close(fd);
-    if (error == 0)
-        error = put_in_place(temp, target, exists);
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    // The rename itself reaches the disk with the directory.
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
 
 // The user's text saved beside `document` under the first free name of
-// NAME.utf8, NAME.utf8.1, ...; the name, or empty when none could be written.
-std::string save_beside(const std::string& document, std::string_view text)
+// NAME.utf8, NAME.utf8.1, ...: the copy itself moved there where it lies on
+// the document's file system, else copied; the name, or empty when none
+// could be written.
+std::string save_beside(const std::string& document, const std::string& copy)
 {
     for (int n = 0; n < 1000; ++n) {
         const std::string name = document + ".utf8" + (n == 0 ? "" : "." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return {};
-        if (write_and_close(fd, text) == 0)
+        const OpenFile in(open_for_reading(copy));
+        int error = in.fd < 0 ? errno : read_blocks(in.fd, [&](std::string_view block) {
+            return (error = write_all(fd, block)) == 0;
+        });
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0)
             return name;
         ::unlink(name.c_str());
         return {};
@@ -231,18 +198,21 @@ std::string save_beside(const std::string& document, std::string_view text)
 // unchanged from it.
 bool fits_command_line(const std::string& path) { return sjis::to_utf8(sjis::from_utf8(path)) == path; }
 
-// A private directory (mode 0700) for the copy, in TMPDIR or else /tmp.
-std::string private_directory()
+// A private directory (mode 0700) for the copy of `document`: beside it, on
+// its own file system, so that the editor's save meets the disk that the
+// document is on; where that directory takes no new names, in TMPDIR or
+// else /tmp.
+std::string private_directory(const std::string& document)
 {
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::string bases[] = {tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "", "/tmp"};
-    for (const std::string& base : bases) {
-        if (base.empty() || !fits_command_line(base))
-            continue;
-        std::string templ = base + (base.back() == '/' ? "" : "/") + "cardsel-edit-XXXXXX";
-        if (::mkdtemp(templ.data()) != nullptr)
+    const std::string elsewhere[] = {tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "", "/tmp"};
+    std::vector<std::string> templates = {document + ".edit-XXXXXX"};
+    for (const std::string& base : elsewhere)
+        if (!base.empty())
+            templates.push_back(base + (base.back() == '/' ? "" : "/") + "cardsel-edit-XXXXXX");
+    for (std::string& templ : templates)
+        if (fits_command_line(templ) && ::mkdtemp(templ.data()) != nullptr)
             return templ;
-    }
     return {};
 }
 
@@ -252,6 +222,21 @@ std::string version_of(const struct stat& st)
 {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// What the command interpreter's status says of an editor ended by a
+// signal: 128 and the signal's number.
+bool ended_by_signal(int status) { return status > 128 && status < 128 + 65; }
+
+// The names in `dir` but `own`: what an editor left beside the copy (a
+// swap file, a save of the text it had when the terminal hung up).
+bool holds_others(const std::string& dir, const std::string& own)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().filename() != own)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -276,24 +261,52 @@ EditorCopy::EditorCopy(std::string document) : document_(std::move(document))
     existed_ = ::stat(document_.c_str(), &st) == 0;
     if (!existed_ && (errno != ENOENT || ::lstat(document_.c_str(), &st) == 0))
         return;  // a dangling link or a path that cannot be looked at: the editor's own business
-    std::string text;
-    if (existed_ && (!read_regular(document_, &text) || plain_ascii(text)))
+    const OpenFile in(existed_ ? open_for_reading(document_) : -1);
+    if (existed_ && in.fd < 0) {
+        // A FIFO would hold the editor, and this program with it, in its
+        // open; a device or a directory is no document to convert.
+        if (errno == ENODEV || errno == EISDIR)
+            refusal_ = document_ + ": 通常のファイルではないので、エディタに渡しません。";
         return;
-    const std::optional<std::string> utf8 = existed_ ? exact_utf8(text) : std::string();
-    if (!utf8)
-        return;
-    dir_ = private_directory();
-    if (dir_.empty())
-        return;
-    const std::string copy = dir_ + "/" + base;
-    if (!fits_command_line(copy))
-        return;
+    }
+    // The document is looked at once before anything is written: plain
+    // ASCII, binary or inexact text is given to the editor as it is,
+    // without taking any disk space for a copy.
+    bool non_ascii = false;
     if (existed_) {
-        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 || write_and_close(fd, *utf8) != 0)
+        const Converted looked = convert_file(in.fd, exact_utf8, [&](std::string_view piece) {
+            non_ascii = non_ascii || !plain_ascii(piece);
+            return 0;
+        });
+        if (!looked.exact || looked.error != 0 || !non_ascii || ::lseek(in.fd, 0, SEEK_SET) != 0)
             return;
     }
-    lent_text_ = *utf8;
+    dir_ = private_directory(document_);
+    const std::string copy = dir_ + "/" + base;
+    if (dir_.empty() || !fits_command_line(copy)) {
+        if (existed_)
+            refusal_ = document_ + ": 編集用のコピーを置く場所がないので、エディタに渡しません。";
+        return;
+    }
+    if (existed_) {
+        // Only a copy written whole is lent: an editor given half of it
+        // would write half a document back.
+        int error = 0;
+        if (const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); out < 0) {
+            error = errno;
+        } else {
+            const Converted written =
+                convert_file(in.fd, exact_utf8, [out](std::string_view piece) { return write_all(out, piece); });
+            error = !written.exact ? EIO : written.error;
+            if (::close(out) != 0 && error == 0)
+                error = errno;
+        }
+        if (error != 0) {
+            refusal_ = document_ + ": 編集用のコピーを書けないため (" + std::strerror(error) +
+                       ")、エディタに渡しません。";
+            return;
+        }
+    }
     copy_ = copy;
     lent_version_ = version_of(st);
 }
@@ -306,40 +319,98 @@ EditorCopy::~EditorCopy()
     std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string EditorCopy::write_back()
+// Whether the copy holds what the document holds: converted a block at a
+// time and laid beside the document's bytes.  A new document differs as
+// soon as the editor saved it.
+EditorCopy::Copy EditorCopy::compare() const
+{
+    const OpenFile copy(open_for_reading(copy_));
+    if (copy.fd < 0)
+        return errno == ENOENT ? Copy::absent : Copy::differs;
+    if (!existed_)
+        return Copy::differs;
+    const OpenFile document(open_for_reading(document_));
+    if (document.fd < 0)
+        return Copy::differs;
+    std::string theirs;
+    const Converted compared = convert_file(copy.fd, exact_sjis, [&](std::string_view piece) {
+        theirs.resize(piece.size());
+        const long got = read_up_to(document.fd, theirs.data(), piece.size());
+        return got == static_cast<long>(piece.size()) && piece == theirs ? 0 : EILSEQ;
+    });
+    char more;
+    if (!compared.exact || compared.error != 0 || read_up_to(document.fd, &more, 1) != 0)
+        return Copy::differs;
+    return Copy::same;
+}
+
+// The copy converted into a replacement of the document; why it could not
+// be, or empty.
+std::string EditorCopy::put_back() const
+{
+    FileReplacement file(document_, existed_ ? FileReplacement::Existing::replace : FileReplacement::Existing::keep);
+    int error = file.error();
+    if (error == 0) {
+        const OpenFile copy(open_for_reading(copy_));
+        const Converted written =
+            copy.fd < 0 ? Converted{true, errno}
+                        : convert_file(copy.fd, exact_sjis, [&file](std::string_view piece) { return file.write(piece); });
+        if (!written.exact)
+            return "Shift-JIS で表せない文字があるため";
+        error = written.error != 0 ? written.error : file.commit();
+    }
+    if (error == 0)
+        return {};
+    // Someone else's new document while the editor ran is not overwritten.
+    if (error == EEXIST)
+        return "編集中に変わったため";
+    return std::string("書き込めないため (") + std::strerror(error) + ")";
+}
+
+std::string EditorCopy::write_back(int status)
 {
     if (!lent())
         return {};
-    std::string edited;
-    // No copy after the editor: nothing was saved, or the editor removed
-    // it, and the document stays as it is.
-    if (!read_regular(copy_, &edited) || (existed_ && edited == lent_text_))
-        return {};
+    const Copy copy = compare();
+    if (ended_by_signal(status)) {
+        // An editor that was killed may have left half a save: nothing of
+        // it reaches the document.
+        if (copy != Copy::differs)
+            return left_by_editor();
+        keep_dir_ = true;
+        return document_ + ": エディタがシグナルで終わったため、書き戻していません。\r\n編集した文は " + copy_ +
+               " にあります。";
+    }
+    if (copy != Copy::differs)
+        return left_by_editor();
     std::string why;
     struct stat now{};
-    const std::optional<std::string> sjis_text = exact_sjis(edited);
-    if (!sjis_text) {
-        why = "Shift-JIS で表せない文字があるため";
-    } else if (existed_ && (::stat(document_.c_str(), &now) != 0 || version_of(now) != lent_version_)) {
-        // Someone else's change while the editor ran is not overwritten.
-        why = "編集中に変わったため";
-    } else {
-        char target[PATH_MAX];
-        const std::string place =
-            existed_ && ::realpath(document_.c_str(), target) != nullptr ? std::string(target) : document_;
-        const int error = replace_whole(place, *sjis_text, existed_);
-        if (error == 0)
-            return {};
-        why = std::string("書き込めないため (") + std::strerror(error) + ")";
-    }
+    if (existed_ && (::stat(document_.c_str(), &now) != 0 || version_of(now) != lent_version_))
+        why = "編集中に変わったため";  // someone else's change is not overwritten
+    else
+        why = put_back();
+    if (why.empty())
+        return left_by_editor();
     const std::string kept = existed_ ? "元のままです" : "作っていません";
-    std::string saved = save_beside(document_, edited);
+    std::string saved = save_beside(document_, copy_);
     if (saved.empty()) {
         keep_dir_ = true;
         saved = copy_;
     }
     // Two lines, so that neither name is broken where the terminal wraps.
-    return document_ + ": " + why + "、" + kept + "。\r\n編集した文は " + saved + " にあります。";
+    const std::string others = left_by_editor();
+    return document_ + ": " + why + "、" + kept + "。\r\n編集した文は " + saved + " にあります。" +
+           (others.empty() ? "" : "\r\n" + others);
+}
+
+// What the editor left in the private directory beside the copy: the
+// directory is kept for it, and the user told where.
+std::string EditorCopy::left_by_editor()
+{
+    if (!holds_others(dir_, base_name(copy_)))
+        return {};
+    keep_dir_ = true;
+    return "エディタが残したファイルは " + dir_ + " にあります。";
 }
 
 }  // namespace pc

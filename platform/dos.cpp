@@ -7,7 +7,6 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/whole_file.h"
 
 namespace dos {
 namespace {
@@ -106,32 +106,20 @@ int read(int handle, void* buf, unsigned n)
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
-// A short write is followed by another for the rest; a write that then puts
-// nothing more on the file (a full disk, a file size limit) fails the whole
-// call, so that the caller never takes a partly stored record for a stored one.
+// The whole-file module's write: a short write is followed by another for
+// the rest, and a write that then puts nothing more on the file (a full
+// disk, a file size limit) fails the whole call, so that the caller never
+// takes a partly stored record for a stored one.
 int write(int handle, const void* buf, unsigned n)
 {
-    // Past a file size limit the system would end the program with SIGXFSZ;
-    // ignored, the write fails with EFBIG like any other full disk.
-    static const bool limit_is_an_error = (::signal(SIGXFSZ, SIG_IGN), true);
-    (void)limit_is_an_error;
     if (n > INT_MAX) {
         errno = EINVAL;
         return -1;
     }
-    const char* p = static_cast<const char*>(buf);
-    std::size_t left = n;
-    while (left > 0) {
-        const ssize_t put = ::write(handle, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return -1;
-        }
-        p += put;
-        left -= static_cast<std::size_t>(put);
+    const int error = pc::write_all(handle, std::string_view(static_cast<const char*>(buf), n));
+    if (error != 0) {
+        errno = error;
+        return -1;
     }
     return static_cast<int>(n);
 }

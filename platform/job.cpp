@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +24,12 @@ constexpr long kStopGraceNs = 500'000'000;
 
 struct Job {
     pid_t pid = -1;
-    bool own_group = false;  // in a process group of its own, which has the terminal
+    bool own_group = false;   // in a process group of its own
+    bool foreground = false;  // and that group has the terminal
+    bool whole_group = false;  // ended when every process of the group has ended
 };
+
+int whole_group_waits = 0;
 
 // Only a process whose group has the terminal can hand it on.  Without it
 // (no terminal, or started in the background) the program stays in this
@@ -39,7 +44,7 @@ bool have_foreground()
 // blocked.
 void take_foreground(const Job& job)
 {
-    if (!job.own_group)
+    if (!job.foreground)
         return;
     sigset_t ttou, old;
     sigemptyset(&ttou);
@@ -54,7 +59,7 @@ void take_foreground(const Job& job)
 // foreground, as any job that wants the terminal does.
 void give_foreground(const Job& job)
 {
-    if (job.own_group)
+    if (job.foreground)
         ::tcsetpgrp(STDIN_FILENO, job.pid);
 }
 
@@ -65,7 +70,9 @@ void signal_job(const Job& job, int sig) { ::kill(job.own_group ? -job.pid : job
 Job spawn(const std::string& program, char* const argv[], int* error)
 {
     Job job;
-    job.own_group = have_foreground();
+    job.foreground = have_foreground();
+    job.whole_group = whole_group_waits > 0;
+    job.own_group = job.foreground || job.whole_group;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults, none;
@@ -79,12 +86,13 @@ Job spawn(const std::string& program, char* const argv[], int* error)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (job.own_group) {
-        // The program takes the terminal itself before it starts, so that
-        // its first read or mode change never finds it in the background.
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
     }
+    // The program takes the terminal itself before it starts, so that its
+    // first read or mode change never finds it in the background.
+    if (job.foreground)
+        posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
     posix_spawnattr_setflags(&attr, flags);
     *error = ::posix_spawn(&job.pid, program.c_str(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -186,29 +194,51 @@ private:
     timespec at_{}, left_{};
 };
 
+// The job has ended: the terminal comes back, and a stop asked while the
+// program ran, which ended before it stopped, is this process's alone.
+int ended(const Job& job, const StopRequest& stop, int result, int error)
+{
+    take_foreground(job);
+    if (stop.asked())
+        host::stop_while_lent();
+    errno = error;
+    return result;
+}
+
+// Waits for the program, or with `whole_group` for every process of its
+// group; the program's own wait status is the result.  A stop of the
+// program stops this process too; once the program has ended, a stop of
+// any process left in its group does.
 int wait_for(const Job& job)
 {
     Waiting waiting;
     StopRequest stop;
+    int result = -1;
+    bool started_one_ended = false;
     for (;;) {
         int ws = 0;
-        const pid_t got = ::waitpid(job.pid, &ws, WUNTRACED | WNOHANG);
-        if (got == job.pid && WIFSTOPPED(ws)) {
-            stop_with(job);
-            stop.done();
-            waiting.block_again();
+        const pid_t got = ::waitpid(job.whole_group ? -job.pid : job.pid, &ws, WUNTRACED | WNOHANG);
+        if (got > 0 && WIFSTOPPED(ws)) {
+            if (got == job.pid || started_one_ended) {
+                stop_with(job);
+                stop.done();
+                waiting.block_again();
+            }
             continue;
         }
-        if (got == job.pid || (got < 0 && errno != EINTR)) {
-            const int error = errno;
-            take_foreground(job);
-            // Asked while the program ran, which ended before it stopped:
-            // the stop is this process's alone.
-            if (stop.asked())
-                host::stop_while_lent();
-            errno = error;
-            return got == job.pid ? ws : -1;
+        if (got == job.pid) {
+            result = ws;
+            started_one_ended = true;
+            if (!job.whole_group)
+                return ended(job, stop, result, 0);
+            continue;
         }
+        if (got > 0)
+            continue;  // another process of the group has ended
+        if (got < 0 && errno == ECHILD && started_one_ended)
+            return ended(job, stop, result, 0);
+        if (got < 0 && errno != EINTR)
+            return ended(job, stop, -1, errno);
         if (host::take_stop_request())
             stop.ask(job);
         if (waiting.next(stop.time_left(job)) == SIGTSTP)
@@ -220,13 +250,23 @@ int wait_for(const Job& job)
 
 int run_job(const std::string& program, char* const argv[])
 {
+    // The processes of a job waited for whole become this process's
+    // children when their parent ends; only while the job runs.
+    if (whole_group_waits > 0)
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     int error = 0;
     const Job job = spawn(program, argv, &error);
-    if (error != 0) {
-        errno = error;
-        return -1;
-    }
-    return wait_for(job);
+    const int result = error != 0 ? -1 : wait_for(job);
+    if (error == 0)
+        error = errno;
+    if (whole_group_waits > 0)
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    errno = error;
+    return result;
 }
+
+WholeGroupWait::WholeGroupWait() { ++whole_group_waits; }
+
+WholeGroupWait::~WholeGroupWait() { --whole_group_waits; }
 
 }  // namespace pc

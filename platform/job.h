@@ -16,4 +16,19 @@ namespace pc {
 // be started or waited for.
 int run_job(const std::string& program, char* const argv[]);
 
+// While one of these lives, a job counts as ended only when every process
+// of its process group has ended, not only the one started: an editor that
+// its shell started, or that goes on after it (saving what it had when the
+// terminal hung up), is waited for.  The job then has a process group of
+// its own also where it cannot have the terminal, and this process adopts
+// the processes of the job that lose their parent, so that it can wait for
+// them.
+class WholeGroupWait {
+public:
+    WholeGroupWait();
+    ~WholeGroupWait();
+    WholeGroupWait(const WholeGroupWait&) = delete;
+    WholeGroupWait& operator=(const WholeGroupWait&) = delete;
+};
+
 }  // namespace pc

@@ -12,19 +12,12 @@
 #include "platform/dos.h"
 #include "platform/keybios.h"
 #include "platform/sjis.h"
+#include "platform/whole_file.h"
 
 namespace pc {
 
-void write_terminal(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0)
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EINTR)
-            return;
-    }
-}
+// A terminal that takes no more output has nobody left to tell.
+void write_terminal(std::string_view bytes) { [[maybe_unused]] const int lost = write_all(STDOUT_FILENO, bytes); }
 
 namespace {
 
@@ -234,16 +227,12 @@ private:
 // a read error.
 int show_all(int fd, Display& display)
 {
-    char buf[65536];
-    for (;;) {
-        const int n = dos::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return n;
-        std::string_view bytes(buf, static_cast<std::size_t>(n));
+    const int error = read_blocks(fd, [&display](std::string_view bytes) {
         const std::size_t mark = bytes.find('\x1a');
-        if (!display.take(bytes.substr(0, mark)) || mark != std::string_view::npos)
-            return 0;
-    }
+        return display.take(bytes.substr(0, mark)) && mark == std::string_view::npos;
+    });
+    errno = error;
+    return error == 0 ? 0 : -1;
 }
 
 void say_unreadable(const std::string& sjis_name)

@@ -1,89 +1,56 @@
 #include "tools/deck_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 namespace deck {
 namespace {
 
-bool write_fully(int fd, const std::string& bytes)
+std::string cannot(const char* what, const std::string& path, int error)
 {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return std::string("cannot ") + what + " " + path + ": " + pc::error_text(error);
 }
-
-std::string cannot_write(const std::string& path) { return "cannot write " + path + ": " + std::strerror(errno); }
 
 }  // namespace
 
 std::optional<std::string> read_and_close(int fd, const std::string& path, std::string& error)
 {
     std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
+    const int read_error = pc::read_all(fd, &bytes);
     ::close(fd);
+    if (read_error != 0) {
+        error = cannot("read", path, read_error);
+        return std::nullopt;
+    }
     return bytes;
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error)
+std::optional<std::string> read_file(const std::string& path, std::string& error, pc::Source source)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string bytes;
+    if (const int read_error = pc::read_whole_file(path, &bytes, source); read_error != 0) {
+        error = cannot("read", path, read_error);
         return std::nullopt;
     }
-    return read_and_close(fd, path, error);
+    return bytes;
 }
 
 std::string replace_through_temp(const std::string& path,
                                  const std::function<std::string(int fd, const std::string& temp)>& fill)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // not open in a program `fill` starts
-    if (fd < 0)
-        return "cannot create a file beside " + path + ": " + std::strerror(errno);
-    // mkostemp makes the file for its owner alone; the file in place gets the
-    // mode any new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    std::string error = ::fchmod(fd, 0666 & ~mask) == 0 ? fill(fd, temp) : cannot_write(path);
-    if (::close(fd) != 0 && error.empty())
-        error = cannot_write(path);
-    if (error.empty() && ::rename(temp.c_str(), path.c_str()) != 0)
-        error = cannot_write(path);
-    if (!error.empty())
-        ::unlink(temp.c_str());
+    pc::FileReplacement file(path);
+    if (file.error() != 0)
+        return cannot("write", path, file.error());
+    std::string error = fill(file.fd(), file.temp_path());
+    if (const int commit_error = error.empty() ? file.commit() : 0; commit_error != 0)
+        error = cannot("write", path, commit_error);
     return error;
 }
 
 std::string write_atomically(const std::string& path, const std::string& bytes)
 {
     return replace_through_temp(path, [&](int fd, const std::string&) {
-        return write_fully(fd, bytes) && ::fsync(fd) == 0 ? std::string() : cannot_write(path);
+        const int error = pc::write_all(fd, bytes);
+        return error == 0 ? std::string() : cannot("write", path, error);
     });
 }
 

@@ -95,15 +95,10 @@ int graph_input(const std::string& dot_graph)
     const int fd = ::memfd_create("deck-map", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
-    for (std::size_t done = 0; done < dot_graph.size();) {
-        const ssize_t n = ::write(fd, dot_graph.data() + done, dot_graph.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = pc::write_all(fd, dot_graph); error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
     }
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);

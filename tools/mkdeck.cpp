@@ -7,14 +7,12 @@
 
 #include "tools/deck.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +22,7 @@
 #include "tools/deck_files.h"
 #include "tools/deck_html.h"
 #include "tools/deck_map.h"
+#include "platform/whole_file.h"
 #include "tools/deck_read.h"
 
 namespace {
@@ -50,12 +49,13 @@ constexpr int kClean = 0, kFindings = 1, kUnreadable = 2;
     std::exit(1);
 }
 
+// A description or a text may come from a pipe; "-" is standard input.
 std::string read_all(const std::string& path)
 {
-    if (path == "-")
-        return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     std::string error;
-    std::optional<std::string> bytes = deck::read_file(path, error);
+    std::optional<std::string> bytes =
+        path == "-" ? deck::read_and_close(::dup(STDIN_FILENO), "<stdin>", error)
+                    : deck::read_file(path, error, pc::Source::stream);
     if (!bytes)
         fail(error);
     return std::move(*bytes);
@@ -93,9 +93,9 @@ int dump(const std::string& card_file)
         std::cout << deck::dump(read_all(card_file));
         return std::cout.flush() ? 0 : 1;
     }
-    const int fd = ::open(card_file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = pc::open_for_reading(card_file);
     if (fd < 0)
-        fail("cannot read " + card_file + ": " + std::strerror(errno));
+        fail("cannot read " + card_file + ": " + pc::error_text(errno));
     const std::string error = deck::dump_file(fd, card_file, std::cout);
     ::close(fd);
     if (!error.empty())

@@ -4,10 +4,14 @@
 // document alone and the user's text beside it, with a message on the
 // terminal before the key wait.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cardfile.h"
 #include "program_fixture.h"
@@ -27,6 +31,9 @@ choice 1 -> 1
 choice 2 -> 1
   text Write a new one
   doc  NEW.TXT
+choice 3 -> 1
+  text A FIFO
+  doc  FIFO.TXT
 )";
 
 // 文書 first line / second line in Shift-JIS.
@@ -41,6 +48,16 @@ const char* const kEditor =
     "sed -i 's/first/最初の/' \"$1\"\n"
     "echo EDITOR-RAN\n";
 const char* const kEmojiEditor = "#!/bin/sh\nsed -i 's/first/😀/' \"$1\"\necho EDITOR-RAN\n";
+// An editor that, when its terminal goes away, saves what it had in a
+// process that outlives the rest of its process group: the save begins
+// once the shell that started the editor has ended and been waited for,
+// and takes a while before its file is there.
+const char* const kHangUpEditor =
+    "#!/bin/sh\n"
+    "leader=$(cut -d' ' -f5 /proc/$$/stat)\n"
+    "( trap '' HUP; while kill -0 $leader 2>/dev/null; do :; done; seq 300000 | sort -n > \"$1.save\" ) &\n"
+    "echo EDITOR-WAITS\n"
+    "read line\n";
 
 class EditorEncodingE2E : public E2EFixture<::testing::Test> {
 protected:
@@ -51,6 +68,8 @@ protected:
         std::ofstream(dir_ / "DOC1.TXT", std::ios::binary) << kDocument;
         script("ed.sh", kEditor);
         script("emoji.sh", kEmojiEditor);
+        script("hup.sh", kHangUpEditor);
+        ASSERT_EQ(::mkfifo((dir_ / "FIFO.TXT").c_str(), 0644), 0);
     }
 
     void script(const char* name, const char* text)
@@ -108,6 +127,44 @@ TEST_F(EditorEncodingE2E, AnEditShiftJisCannotHoldIsLeftBesideTheDocument)
     wait_for_card();
     EXPECT_EQ(file("DOC1.TXT"), kDocument);
     EXPECT_EQ(file("DOC1.TXT.utf8"), "文書 😀 line\r\nsecond line\r\n");
+}
+
+// A FIFO is no document: refused with a message, no editor started, and
+// the program goes on.
+TEST_F(EditorEncodingE2E, AFifoIsRefusedWithAMessage)
+{
+    to_card_one("./ed.sh");
+    tmux_->keys({"Down", "Down", "F4"});
+    Screen s = tmux_->wait_for_text("エディタに渡しません");
+    EXPECT_TRUE(s.contains("FIFO.TXT: 通常のファイルではない")) << s.dump();
+    EXPECT_FALSE(s.contains("EDITOR-RAN")) << s.dump();
+    tmux_->keys({"Space"});
+    wait_for_card();
+    EXPECT_TRUE(fs::is_fifo(dir_ / "FIFO.TXT"));
+}
+
+// The terminal closes while the editor has the copy: the program waits
+// for what the editor saves on its way out and keeps it, beside the
+// document.
+TEST_F(EditorEncodingE2E, AHangUpKeepsWhatTheEditorSaved)
+{
+    to_card_one("./hup.sh");
+    tmux_->keys({"F4"});
+    tmux_->wait_for_text("EDITOR-WAITS");
+    const int program = tmux_->program_pid(CARDSEL_BINARY);
+    ASSERT_NE(program, 0);
+    tmux_.reset();
+    for (int i = 0; i < 10000 && ::kill(program, 0) == 0; ++i)
+        ::usleep(1000);
+    ASSERT_NE(::kill(program, 0), 0) << "cardsel is still running";
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        if (entry.path().filename().string().rfind("DOC1.TXT.edit-", 0) == 0)
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string saved = read_file(kept[0] / "DOC1.TXT.save");
+    EXPECT_EQ(saved.substr(saved.size() - 14), "299999\n300000\n");
+    EXPECT_EQ(file("DOC1.TXT"), kDocument);
 }
 
 // An editor that reads Shift-JIS itself gets the document as it is.

@@ -1,7 +1,9 @@
 // The UTF-8 copy lent to an editor: which documents are lent, what the
 // editor sees, what the document holds afterwards, and that nothing the user
 // wrote is lost when the document cannot take it.
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/doc_copy.h"
+#include "child.h"
 #include "read_only.h"
 #include "support.h"
 
@@ -309,8 +312,11 @@ TEST_F(DocCopy, ADiskTooFullForTheDocumentKeepsTheOriginalAndTheEdit)
     EXPECT_EQ(file_bytes(doc), big_sjis);
     EXPECT_NE(message.find("書き込めないため"), std::string::npos) << message;
     expect_kept(message, big_utf8 + kEditedUtf8);
+    // The copy was on the document's disk: moved beside it, it takes no
+    // more room.
     for (const auto& entry : fs::directory_iterator("disk"))
-        EXPECT_TRUE(entry.path().filename() == "DOC.TXT" || entry.path().filename() == "filler")
+        EXPECT_TRUE(entry.path().filename() == "DOC.TXT" || entry.path().filename() == "filler" ||
+                    entry.path().filename() == "DOC.TXT.utf8")
             << "left on the full disk: " << entry.path();
     if (mounted)
         ::umount2("disk", MNT_DETACH);
@@ -336,6 +342,207 @@ TEST_F(DocCopy, ADocumentThatCannotBeWrittenKeepsTheOriginalAndTheEdit)
     EXPECT_EQ(file_bytes(doc), kSjis);
     EXPECT_NE(message.find("書き込めないため"), std::string::npos) << message;
     expect_kept(message, kEditedUtf8);
+}
+
+// What is no regular file is refused at once, with a message, and no
+// editor is started: the open of a FIFO would wait for a writer forever.
+TEST_F(DocCopy, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    fs::create_directory("dir");
+    fs::create_symlink("/dev/zero", "device");
+    for (const char* doc : {"fifo", "dir", "device"}) {
+        SCOPED_TRACE(doc);
+        pc::EditorCopy copy(doc);
+        EXPECT_FALSE(copy.lent());
+        EXPECT_EQ(copy.refusal(), std::string(doc) + ": 通常のファイルではないので、エディタに渡しません。");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+}
+
+// The copy lies beside the document, on its file system, whatever TMPDIR
+// says; only where the document's directory takes no new names does it go
+// to TMPDIR.
+TEST_F(DocCopy, TheCopyLiesBesideTheDocument)
+{
+    fs::create_directory("docs");
+    fs::create_directory("tmp");
+    const std::string doc = "docs/DOC.TXT";
+    write_file(doc, kSjis);
+    ::setenv("TMPDIR", (fs::current_path() / "tmp").c_str(), 1);
+    {
+        pc::EditorCopy copy(doc);
+        ASSERT_TRUE(copy.lent());
+        EXPECT_EQ(fs::path(copy.path()).parent_path().parent_path(), "docs");
+        EXPECT_EQ(fs::path(copy.path()).parent_path().filename().string().rfind("DOC.TXT.edit-", 0), 0u);
+    }
+    {
+        ReadOnlyCardFile read_only("docs", doc);
+        if (!read_only.made())
+            GTEST_SKIP() << read_only.why();
+        pc::EditorCopy copy(doc);
+        ASSERT_TRUE(copy.lent());
+        EXPECT_EQ(fs::path(copy.path()).parent_path().parent_path(), fs::current_path() / "tmp");
+    }
+    ::unsetenv("TMPDIR");
+}
+
+// A copy that could not be written whole (a file size limit between the
+// Shift-JIS document's size and its UTF-8 copy's) is never lent: the
+// editor is not started, and nothing is left.
+TEST_F(DocCopy, ACopyThatCannotBeWrittenWholeIsNotLent)
+{
+    std::string big_sjis;
+    for (int i = 0; i < 400; ++i)
+        big_sjis += kSjis;
+    make_document(big_sjis);
+    {
+        const FileSizeLimit limit(big_sjis.size() + 16);
+        pc::EditorCopy copy(kDoc);
+        EXPECT_FALSE(copy.lent());
+        EXPECT_NE(copy.refusal().find("DOC.TXT: 編集用のコピーを書けないため (File too large)"), std::string::npos)
+            << copy.refusal();
+    }
+    EXPECT_EQ(file_bytes(kDoc), big_sjis);
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// After an editor ended by a signal nothing is written back: a changed copy
+// may be half a save.  The directory stays when it holds the user's text.
+TEST_F(DocCopy, NothingIsWrittenBackAfterAnEditorEndedByASignal)
+{
+    const struct {
+        const char* what;
+        int status;
+        Editor editor;
+        bool kept;
+    } cases[] = {
+        {"killed after a half save", 128 + SIGKILL, writes("文書 fir"), true},
+        {"hung up with the copy unchanged", 128 + SIGHUP, leaves_it, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_document(kSjis);
+        pc::EditorCopy copy(kDoc);
+        c.editor(copy.path());
+        const std::string message = copy.write_back(c.status);
+        EXPECT_EQ(file_bytes(kDoc), kSjis);
+        EXPECT_EQ(modified(kDoc), 1000000000);
+        EXPECT_EQ(message.empty(), !c.kept) << message;
+        if (c.kept) {
+            EXPECT_NE(message.find("シグナルで終わったため"), std::string::npos) << message;
+            expect_kept(message, "文書 fir");
+        }
+    }
+}
+
+// What the editor leaves beside the copy (a save made when the terminal
+// hung up, a swap file) keeps the directory, and the user is told where.
+TEST_F(DocCopy, WhatTheEditorLeftBesideTheCopyKeepsTheDirectory)
+{
+    const struct {
+        const char* what;
+        Editor editor;
+        std::string after;
+    } cases[] = {
+        {"a hang-up save", [](const std::string& path) { write_file(path + ".save", kEditedUtf8); }, kSjis},
+        {"an edit and a swap file",
+         [](const std::string& path) {
+             write_file(path, kEditedUtf8);
+             write_file((fs::path(path).parent_path() / ".DOC.TXT.swp").string(), "swap");
+         },
+         kEditedSjis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_document(kSjis);
+        std::string dir;
+        std::string message;
+        {
+            pc::EditorCopy copy(kDoc);
+            dir = fs::path(copy.path()).parent_path();
+            c.editor(copy.path());
+            message = copy.write_back();
+        }
+        EXPECT_EQ(file_bytes(kDoc), c.after);
+        EXPECT_EQ(message, "エディタが残したファイルは " + dir + " にあります。");
+        EXPECT_TRUE(fs::exists(dir));
+        fs::remove_all(dir);
+    }
+}
+
+// Documents go through in blocks: characters that straddle a block's end,
+// in Shift-JIS and in UTF-8, come through whole.
+TEST_F(DocCopy, ALargeDocumentGoesThroughInBlocks)
+{
+    for (const std::string& start : {std::string(), std::string("a"), std::string("ab")}) {
+        SCOPED_TRACE(start.size());
+        std::string sjis = start, utf8 = start;
+        while (sjis.size() < 200'000) {
+            sjis += "\x95\xb6\xb1";
+            utf8 += "文ｱ";
+        }
+        make_document(sjis);
+        const std::string message = edit([&](const std::string& path) {
+            EXPECT_EQ(file_bytes(path), utf8);
+            write_file(path, utf8 + kEditedUtf8);
+        });
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(file_bytes(kDoc), sjis + kEditedSjis);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimits = false;  // the sanitizer reserves terabytes of it
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+
+// A sparse file of `size` bytes, `text` at its start.
+void sparse_file(const std::string& path, const std::string& text, off_t size)
+{
+    write_file(path, text);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+// A document and an edit far larger than the address space the program
+// may take: both ways go in blocks.  The document is binary past its first
+// line (the hole reads as NULs) and given as it is; the edit of a small
+// document does not fit its disk (a file size limit), and the document
+// stays.
+TEST_F(DocCopy, DocumentsLargerThanMemoryGoThroughInBlocks)
+{
+    if (!kAddressSpaceLimits)
+        GTEST_SKIP() << "an address-space limit cannot hold under the sanitizer";
+    constexpr off_t kHuge = off_t{3} << 30;
+    sparse_file("BIG.TXT", kSjis, kHuge);
+    make_document(kSjis);
+    const ChildResult result = in_child([] {
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 10;
+        {
+            pc::EditorCopy big("BIG.TXT");
+            if (big.lent() || !big.refusal().empty())
+                return 11;
+        }
+        pc::EditorCopy copy(kDoc);
+        if (!copy.lent())
+            return 12;
+        write_file(copy.path(), kEditedUtf8);
+        if (::truncate(copy.path().c_str(), kHuge) != 0)
+            return 13;
+        std::string message;
+        {
+            const FileSizeLimit disk(1 << 20);
+            message = copy.write_back();
+        }
+        std::fprintf(stderr, "%s", message.c_str());
+        return 0;
+    });
+    EXPECT_EQ(result.status, 0) << result.stderr_text;
+    EXPECT_NE(result.stderr_text.find("書き込めないため (File too large)"), std::string::npos) << result.stderr_text;
+    EXPECT_EQ(file_bytes(kDoc), kSjis);
 }
 
 TEST_F(DocCopy, CardselEditorEncodingSjisTurnsTheCopiesOff)
