@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "tools/deck_check.h"
 #include "tools/deck_files.h"
 #include "tools/deck_html.h"
 #include "tools/deck_map.h"
-#include "platform/whole_file.h"
 #include "tools/deck_read.h"
 
 namespace {
