@@ -151,12 +151,14 @@ struct TermOutput::Impl {
             if (way.size() < best.size())
                 best = std::move(way);
         };
-        const auto down = static_cast<std::size_t>(from ? row - from->first : 0);
-        if (down > 0 && !s.cud1.empty() && s.hpa && down * s.cud1.size() < best.size()) {
-            std::string steps;
-            for (std::size_t i = 0; i < down; ++i)
-                steps += s.cud1;
-            consider(steps + s.hpa(col));
+        if (from && row > from->first && !s.cud1.empty() && s.hpa) {
+            const auto down = static_cast<std::size_t>(row - from->first);
+            if (down * s.cud1.size() < best.size()) {
+                std::string steps;
+                for (std::size_t i = 0; i < down; ++i)
+                    steps += s.cud1;
+                consider(steps + s.hpa(col));
+            }
         }
         if (from && from->first == row) {
             if (s.hpa)
