@@ -1,17 +1,19 @@
 // From a key to the repainted terminal for a card move in the standard view,
-// up through a deck and back, on three decks: 500 cards filled in as people
+// up through a deck and back, on four decks: 500 cards filled in as people
 // do, the demo deck (built afresh from demo/demo.txt, not the user's copy),
-// and 500 blank cards, between which only the card number changes.  The
-// host terminal's output layer draws into a string instead of a terminal;
-// beside it, in the same run, a second output layer clears and redraws the
-// whole screen every time, as a baseline.
+// 500 blank cards, between which only the card number changes, and 500
+// cards made from a few template sentences, which share most of their
+// words.  The host terminal's output layer draws into a string instead of a
+// terminal; beside it, in the same run, a second output layer clears and
+// redraws the whole screen every time, as a baseline.
 //
 // Reported: the median and 99th percentile of the time from the key to the
 // finished update, the bytes written per move against the bytes of the
-// cells that changed, and the same for the baseline.  For moves that change
-// only a few cells, the most bytes written beyond the changed cells' bytes
-// plus one cursor address per run of changed cells.  A full clear between
-// two card screens is counted; it must stay 0.
+// cells that changed and against those bytes with the moves to them, and
+// the same for the baseline.  For moves that change only a few cells, the
+// most bytes written beyond the changed cells' bytes plus one cursor
+// address per run of changed cells.  A full clear between two card screens
+// is counted; it must stay 0.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,6 +64,7 @@ host::TermStrings xterm_strings()
     t.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
     t.cuf = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
     t.cub1 = "\b";
+    t.cud1 = "\n";
     t.ech = [](int n) { return "\x1b[" + std::to_string(n) + "X"; };
     t.el = "\x1b[K";
     t.clear = "\x1b[H\x1b[2J";
@@ -144,6 +147,48 @@ void write_deck(const char* path, bool blank)
     std::fclose(f);
 }
 
+// 500 cards made from templates, as decks of a kind often are: every title
+// and choice is one of a few sentences ("…の…を見る") with one or two words
+// put in, so neighbouring cards share most of their words and differ in
+// short stretches between them.
+void write_template_deck(const char* path)
+{
+    static const char* const places[] = {"東京", "大阪", "札幌", "那覇", "横浜", "神戸", "京都", "仙台"};
+    static const char* const things[] = {"天気", "地図", "路線図", "観光案内", "宿", "行事", "歴史", "名物"};
+    static const char* const sentences[] = {"%sの%sを見る", "%sの%sを調べる", "%sで%sを探す", "%sの%sに戻る"};
+    unsigned seed = 4711;
+    const auto pick = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto sentence = [&](char* field, std::size_t width) {
+        char text[64];
+        std::snprintf(text, sizeof text, sentences[pick(4)], places[pick(8)], things[pick(8)]);
+        fill(field, width, text);
+    };
+    std::FILE* f = std::fopen(path, "wb");
+    for (int n = 1; n <= 500; ++n) {
+        c_data c;
+        std::memset(&c, 0, sizeof c);
+        std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07d", n);
+        blank_card(&c);
+        sentence(c.TITLE, sizeof c.TITLE);
+        fill(c.MOD_YMD, sizeof c.MOD_YMD, "26/12/" + std::to_string(10 + pick(20)));
+        char* texts[] = {c.TEXT_CARD11, c.TEXT_CARD21, c.TEXT_CARD31, c.TEXT_CARD41, c.TEXT_CARD51};
+        char* docs[] = {c.DOC_NAME01, c.DOC_NAME02, c.DOC_NAME03, c.DOC_NAME04, c.DOC_NAME05};
+        char* nexts[] = {c.NEXT_CARD1, c.NEXT_CARD2, c.NEXT_CARD3, c.NEXT_CARD4, c.NEXT_CARD5};
+        for (int k = 0; k < 5; ++k) {
+            sentence(texts[k], 43);
+            char doc[16];
+            std::snprintf(doc, sizeof doc, "guide%02u.txt", pick(40));
+            fill(docs[k], 13, doc);
+            std::snprintf(nexts[k], 8, "%07u", 1 + pick(500));
+        }
+        std::fwrite(&c, sizeof c, 1, f);
+    }
+    std::fclose(f);
+}
+
 // The demo deck, from its description in the source tree.
 bool write_demo_deck(const char* path)
 {
@@ -168,9 +213,15 @@ bool write_demo_deck(const char* path)
 // What changed between two screens: the bytes of the characters in the
 // cells that differ (what a perfect output layer would have to send at the
 // least), how many cells, and the bytes of one cursor address to the start
-// of each run of changed cells.
+// of each run of changed cells.  `with_moves` adds to the changed bytes a
+// simple reckoning of what reaching each run takes: from the end of the run
+// before it in its row the shorter of the shortest move there (address,
+// column address, move right) and the unchanged cells rewritten; an address
+// for a row's first run.  An output layer that erases blanks, steps down or
+// finds the cursor in the row already can write less; one that writes more
+// spends it on attribute switches, the cursor, or moves it could spare.
 struct Change {
-    std::size_t bytes = 0, cells = 0, run_moves = 0;
+    std::size_t bytes = 0, cells = 0, run_moves = 0, with_moves = 0;
 };
 
 Change changed_cells(const pc::TextScreen& before, const pc::TextScreen& after, const host::TermStrings& strings)
@@ -178,30 +229,43 @@ Change changed_cells(const pc::TextScreen& before, const pc::TextScreen& after, 
     Change change;
     for (int y = 1; y <= pc::kRows; ++y) {
         bool in_run = false;
+        int run_end = -1;             // the column after the row's last changed cell
+        std::size_t gap_bytes = 0;    // the unchanged cells' bytes since then
         for (int x = 1; x <= pc::kColumns; ++x) {
             const pc::Cell& c = after.at(x, y);
             const bool pair = c.half == pc::Half::lead && x < pc::kColumns;
             const bool changed = !(c == before.at(x, y)) || (pair && !(after.at(x + 1, y) == before.at(x + 1, y)));
+            const std::uint16_t code = pair ? (c.byte << 8 | after.at(x + 1, y).byte) : c.byte;
+            const char32_t u = c.half == pc::Half::lone ? U' ' : sjis::to_unicode(code);
+            const std::size_t bytes = sjis::utf8(u ? u : U' ').size();
             if (changed) {
-                const std::uint16_t code = pair ? (c.byte << 8 | after.at(x + 1, y).byte) : c.byte;
-                const char32_t u = c.half == pc::Half::lone ? U' ' : sjis::to_unicode(code);
-                change.bytes += sjis::utf8(u ? u : U' ').size();
+                change.bytes += bytes;
                 change.cells += pair ? 2 : 1;
-                if (!in_run)
-                    change.run_moves += strings.cup(y - 1, x - 1).size();
+                if (!in_run) {
+                    const std::size_t address = strings.cup(y - 1, x - 1).size();
+                    change.run_moves += address;
+                    change.with_moves += run_end < 0 ? address
+                                                : std::min({address, gap_bytes, strings.hpa(x - 1).size(),
+                                                            strings.cuf(x - run_end).size()});
+                }
+                run_end = pair ? x + 1 : x;
+                gap_bytes = 0;
+            } else {
+                gap_bytes += bytes;
             }
             in_run = changed;
             if (pair)
                 ++x;
         }
     }
+    change.with_moves += change.bytes;
     return change;
 }
 
 // A change of at most this many cells counts as a few cells.
 constexpr std::size_t kFewCells = 8;
 
-enum Deck { kFilledIn, kDemo, kBlank };
+enum Deck { kFilledIn, kDemo, kBlank, kTemplate };
 
 double percentile(std::vector<double> v, double p)
 {
@@ -222,6 +286,8 @@ void BM_CardMove(benchmark::State& state)
             state.SkipWithError("cannot build the demo deck from demo/demo.txt");
             return;
         }
+    } else if (kind == kTemplate) {
+        write_template_deck("bench.kun");
     } else {
         write_deck("bench.kun", kind == kBlank);
     }
@@ -251,7 +317,7 @@ void BM_CardMove(benchmark::State& state)
         std::vector<double> micros, redraw_micros;
         micros.reserve(moves);
         redraw_micros.reserve(moves);
-        std::size_t written = 0, changed = 0, baseline_written = 0, clears = 0, few_cell_moves = 0;
+        std::size_t written = 0, changed = 0, with_moves = 0, baseline_written = 0, clears = 0, few_cell_moves = 0;
         long few_cell_worst_excess = -1000000;
         // Up through the deck and back, card 1 to the highest and down again.
         const int steps = std::max(1, static_cast<int>(MAX_CARD_NO) - 1);
@@ -278,6 +344,7 @@ void BM_CardMove(benchmark::State& state)
                 written += out.size();
                 const Change change = changed_cells(previous, pc::text_screen(), strings);
                 changed += change.bytes;
+                with_moves += change.with_moves;
                 if (change.cells <= kFewCells) {
                     ++few_cell_moves;
                     const long excess = long(out.size()) - long(change.bytes + change.run_moves);
@@ -315,6 +382,8 @@ void BM_CardMove(benchmark::State& state)
         state.counters["bytes_per_move"] = double(written) / moves;
         state.counters["changed_cell_bytes_per_move"] = double(changed) / moves;
         state.counters["ratio_to_changed"] = double(written) / double(changed);
+        state.counters["changed_and_moves_bytes_per_move"] = double(with_moves) / moves;
+        state.counters["ratio_to_changed_and_moves"] = double(written) / double(with_moves);
         state.counters["redraw_bytes_per_move"] = double(baseline_written) / moves;
         state.counters["redraw_median_us"] = percentile(redraw_micros, 0.5);
         state.counters["redraw_p99_us"] = percentile(redraw_micros, 0.99);
@@ -330,7 +399,7 @@ void BM_CardMove(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CardMove)
-    ->ArgsProduct({{0, 1}, {kFilledIn, kDemo, kBlank}})
+    ->ArgsProduct({{0, 1}, {kFilledIn, kDemo, kBlank, kTemplate}})
     ->ArgNames({"ambiguous_wide", "deck"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

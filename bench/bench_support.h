@@ -1,14 +1,16 @@
 // What the benchmarks share: a monotonic clock, the time `cat` takes to
-// read a file, the baseline they are measured against, and the writing of
-// their card files.
+// read a file, the baseline they are measured against, the writing of
+// their card files, and temporary directories that go when they end.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -132,15 +134,58 @@ void write_records(const char* program, const char* name, long count, Make make,
         fail(program, std::string("cannot write ") + name);
 }
 
-// A fresh temporary directory, made the current one: the card file name
-// holds 19 bytes, so the files live in the current directory.
-inline std::filesystem::path enter_temp_dir(const char* program)
+// Removes `dir` when this process ends, however it ends: a normal end, a
+// failure's abort, SIGINT, SIGTERM, even SIGKILL.  A child of the process
+// waits for the end of a pipe that only the process holds open (no program
+// it starts inherits it), then removes the directory; it ignores the
+// signals that the terminal sends the whole process group.  A program that
+// the benchmark ran may still be writing there as it goes, so the removal
+// is tried twice.
+inline void remove_at_exit(const char* program, const std::filesystem::path& dir)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        fail(program, "cannot make a pipe");
+    // Everything the child needs is made before the fork: a process with
+    // threads may fork only into calls that take no lock.
+    std::string sh = "sh", c = "-c", script = "rm -rf -- \"$1\" 2>/dev/null || { sleep 1; rm -rf -- \"$1\"; }",
+                name = "remove", target = dir.string();
+    char* argv[] = {sh.data(), c.data(), script.data(), name.data(), target.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0)
+        fail(program, "cannot fork");
+    if (pid == 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaction(sig, &ignore, nullptr);
+        close(ends[1]);
+        char byte;
+        while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        execvp("sh", argv);
+        _exit(127);
+    }
+    close(ends[0]);
+}
+
+// A fresh temporary directory, removed when the process ends.
+inline std::filesystem::path make_temp_dir(const char* program)
 {
     std::string tmpl = std::string("/tmp/") + program + ".XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr)
         fail(program, "cannot make a temporary directory");
-    std::filesystem::current_path(tmpl);
+    remove_at_exit(program, tmpl);
     return tmpl;
+}
+
+// A fresh temporary directory, made the current one: the card file name
+// holds 19 bytes, so the files live in the current directory.
+inline std::filesystem::path enter_temp_dir(const char* program)
+{
+    std::filesystem::path dir = make_temp_dir(program);
+    std::filesystem::current_path(dir);
+    return dir;
 }
 
 }  // namespace bench

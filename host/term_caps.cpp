@@ -80,6 +80,7 @@ Capabilities read_capabilities()
         c.strings.hpa = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
     c.strings.cuf = one_parameter("cuf", "C");
     c.strings.cub1 = g_have_terminfo ? capability("cub1") : "\b";
+    c.strings.cud1 = g_have_terminfo ? capability("cud1") : "\n";
     c.strings.ech = one_parameter("ech", "X");
     c.strings.el = g_have_terminfo ? capability("el") : "\x1b[K";
     c.strings.clear = capability_or("clear", "\x1b[H\x1b[2J");

@@ -140,9 +140,10 @@ struct TermOutput::Impl {
     }
 
     // The shortest way to a position from `from`, where the cursor stands
-    // (empty when that is not known): an absolute address always works;
-    // within the row a column address, a move to the right or a few steps
-    // to the left may be shorter.
+    // (empty when that is not known): an absolute address always works; to
+    // a row a few below, steps down and a column address may be shorter,
+    // and within the row a column address, a move to the right or a few
+    // steps to the left.
     std::string move_bytes(const std::optional<Position>& from, int row, int col) const
     {
         std::string best = s.cup(row, col);
@@ -150,6 +151,15 @@ struct TermOutput::Impl {
             if (way.size() < best.size())
                 best = std::move(way);
         };
+        if (from && row > from->first && !s.cud1.empty() && s.hpa) {
+            const auto down = static_cast<std::size_t>(row - from->first);
+            if (down * s.cud1.size() < best.size()) {
+                std::string steps;
+                for (std::size_t i = 0; i < down; ++i)
+                    steps += s.cud1;
+                consider(steps + s.hpa(col));
+            }
+        }
         if (from && from->first == row) {
             if (s.hpa)
                 consider(s.hpa(col));

@@ -33,6 +33,10 @@ struct TermStrings {
     std::function<std::string(int col)> hpa;
     std::function<std::string(int n)> cuf;
     std::string cub1;
+    // Optional: a move one row down (terminfo's cud1).  It is often a line
+    // feed, after which the terminal driver may have returned the carriage
+    // too, so it is only followed by a column address.
+    std::string cud1;
     // Optional: blanking n cells from the cursor on (ech), and from the
     // cursor to the end of its row (el); the cursor stays where it is.
     std::function<std::string(int n)> ech;
@@ -67,7 +71,6 @@ public:
     void set_rows(int rows);
 
 private:
-    // implementation state
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

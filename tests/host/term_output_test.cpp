@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <string_view>
+
+#include "host/utf8.h"
+#include "terminal_model.h"
 
 namespace {
 
@@ -265,23 +270,44 @@ TEST_F(TermOutputTest, ChangingTheAmbiguousWidthRedrawsEveryCell)
 
 namespace {
 
-// Within its row the cursor moves by column address when the terminal has
-// one that is shorter; to another row it needs the full address.
-TEST(TermOutputMoves, ColumnAddressWithinARow)
+struct MoveCase {
+    const char* name;
+    bool hpa, cud1;
+    const char* expected;  // drawing A at 3;2, B at 60;2 and C at 5;3, then D at 7;5
+};
+
+// The cursor takes the shortest move the terminal offers: within its row a
+// column address; to the row just below a step down (a line feed on most
+// terminals, which the terminal driver may turn into a new line, so a column
+// address always follows it); further away the full address.
+TEST(TermOutputMoves, TakesTheShortestMove)
 {
-    host::TermStrings s = fake_strings();
-    s.hpa = [](int col) { return "<" + std::to_string(col + 1) + ">"; };
-    host::TermOutput term{s, false};
-    host::Frame frame;
-    frame.cursor_shown = false;
-    std::string out;
-    term.update(frame, out);
-    put(frame, 3, 2, U"A");
-    put(frame, 60, 2, U"B");
-    put(frame, 5, 4, U"C");
-    out.clear();
-    term.update(frame, out);
-    EXPECT_EQ(out, "<2;3>A<60>B<4;5>C");
+    const MoveCase cases[] = {
+        {"addresses only", false, false, "<2;3>A<2;60>B<3;5>C<5;7>D"},
+        {"column address", true, false, "<2;3>A<60>B<3;5>C<5;7>D"},
+        {"step down and column address", true, true, "<2;3>A<60>B\n<5>C<5;7>D"},
+        {"step down without a column address", false, true, "<2;3>A<2;60>B<3;5>C<5;7>D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::TermStrings s = fake_strings();
+        if (c.hpa)
+            s.hpa = [](int col) { return "<" + std::to_string(col + 1) + ">"; };
+        if (c.cud1)
+            s.cud1 = "\n";
+        host::TermOutput term{s, false};
+        host::Frame frame;
+        frame.cursor_shown = false;
+        std::string out;
+        term.update(frame, out);
+        put(frame, 3, 2, U"A");
+        put(frame, 60, 2, U"B");
+        put(frame, 5, 3, U"C");
+        put(frame, 7, 5, U"D");  // "\n\n<7>" is no shorter than "<5;7>"
+        out.clear();
+        term.update(frame, out);
+        EXPECT_EQ(out, c.expected);
+    }
 }
 
 }  // namespace
@@ -381,6 +407,239 @@ TEST_F(TermOutputErase, StepsBackInsteadOfAddressing)
     update();
     put(frame, 1, 4, U"a");
     EXPECT_EQ(update(), "<4;1>a");
+}
+
+}  // namespace
+
+// Random frames through the output layer into a model of the terminal: after
+// every update the terminal shows the frame, on each terminal entry and on
+// terminals that draw ambiguous-width characters narrow and wide.
+namespace {
+
+// The control strings of terminal entries as terminfo has them, without
+// their padding: with and without erasing cells (ech), column addresses
+// (hpa) and the cursor's visibility.
+struct Entry {
+    const char* name;
+    bool hpa, ech, visibility;
+    const char* clear;
+    const char* sgr0;
+    const char* civis;
+    const char* cnorm;
+};
+
+constexpr Entry kEntries[] = {
+    {"xterm-256color", true, true, true, "\x1b[H\x1b[2J", "\x1b(B\x1b[m", "\x1b[?25l", "\x1b[?12l\x1b[?25h"},
+    {"tmux-256color, screen", true, false, true, "\x1b[H\x1b[J", "\x1b[m\x0f", "\x1b[?25l", "\x1b[34h\x1b[?25h"},
+    {"linux", true, true, true, "\x1b[H\x1b[J", "\x1b[m\x0f", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c"},
+    {"vt100", false, false, false, "\x1b[H\x1b[J", "\x1b[m\x0f", "", ""},
+};
+
+host::TermStrings strings_of(const Entry& e)
+{
+    const auto csi_n = [](const char* final, int offset) {
+        return [final, offset](int n) { return "\x1b[" + std::to_string(n + offset) + final; };
+    };
+    host::TermStrings s;
+    s.cup = [](int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; };
+    if (e.hpa)
+        s.hpa = csi_n("G", 1);
+    s.cuf = csi_n("C", 0);
+    s.cub1 = "\b";
+    s.cud1 = "\n";
+    if (e.ech)
+        s.ech = csi_n("X", 0);
+    s.el = "\x1b[K";
+    s.clear = e.clear;
+    s.sgr0 = e.sgr0;
+    s.rev = "\x1b[7m";
+    s.civis = e.civis;
+    s.cnorm = e.cnorm;
+    s.bel = "\a";
+    return s;
+}
+
+// The characters of the random frames.  Two-cell ones are wide everywhere
+// or ambiguous; an ambiguous one drawn narrow has its second column drawn as
+// `second` (a ruled line's stroke goes on).
+struct TwoCell {
+    char32_t ch;
+    bool wide;
+    char32_t second;
+};
+constexpr TwoCell kTwoCells[] = {
+    {U'亜', true, 0},   {U'あ', true, 0},   {U'Ａ', true, 0},   {U'─', false, U'─'}, {U'┌', false, U'─'},
+    {U'┃', false, U' '}, {U'━', false, U'━'}, {U'┣', false, U'━'}, {U'☆', false, U' '}, {U'α', false, U' '},
+    {U'①', false, U' '},
+};
+constexpr std::u32string_view kOneCell = U"ab  -|ｱｲ";
+
+const TwoCell* two_cell(char32_t ch)
+{
+    for (const TwoCell& t : kTwoCells)
+        if (t.ch == ch)
+            return &t;
+    return nullptr;
+}
+
+int columns_on(bool ambiguous_wide, char32_t ch)
+{
+    const TwoCell* t = two_cell(ch);
+    return t && (t->wide || ambiguous_wide) ? 2 : 1;
+}
+
+class RandomFrames {
+public:
+    explicit RandomFrames(unsigned seed) : random_(seed) {}
+
+    int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+    host::Cell cell(Video video)
+    {
+        if (below(3) == 0)
+            return {kTwoCells[below(std::size(kTwoCells))].ch, video, true};
+        return {kOneCell[below(static_cast<int>(kOneCell.size()))], video, false};
+    }
+
+    // A stretch of new cells, one video, from column x of row y; some are
+    // blanks, which the terminal may erase instead.
+    void stretch(host::Frame& frame, int y, int x, int cells)
+    {
+        const Video video = below(4) == 0 ? Video::reverse : Video::normal;
+        const bool blanks = below(4) == 0;
+        for (int end = std::min(x + cells, host::kColumns + 1); x < end; ++x)
+            frame.at(x, y) = blanks ? host::Cell{U' ', video, false} : cell(video);
+    }
+
+    // The next frame: most change a little, as screens do between keys.
+    void change(host::Frame& frame)
+    {
+        switch (below(6)) {
+        case 0:  // a whole new frame
+            for (int y = 1; y <= host::kRows; ++y)
+                stretch(frame, y, 1, host::kColumns);
+            break;
+        case 1:  // rows go blank
+            for (int n = below(4); n >= 0; --n)
+                frame.cells[below(host::kRows)].fill(host::Cell{});
+            break;
+        default:  // stretches here and there, of one cell to a row's width
+            for (int n = below(12); n >= 0; --n)
+                stretch(frame, 1 + below(host::kRows), 1 + below(host::kColumns),
+                        below(5) == 0 ? below(host::kColumns) : 1 + below(8));
+        }
+        frame.cursor_x = 1 + below(host::kColumns);
+        frame.cursor_y = 1 + below(host::kRows);
+        frame.cursor_shown = below(3) != 0;
+        frame.bells = below(8) == 0 ? 1 : 0;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// What the terminal must show in row y of the frame, column by column.
+std::array<term_model::Terminal::Cell, host::kColumns> expected_row(const host::Frame& frame, int y,
+                                                                    bool ambiguous_wide)
+{
+    std::array<term_model::Terminal::Cell, host::kColumns> row{};
+    for (int x = 1; x <= host::kColumns; ++x) {
+        const host::Cell& c = frame.at(x, y);
+        const bool reverse = c.video == Video::reverse;
+        if (!c.pair) {
+            row[x - 1] = {c.ch, reverse, false};
+        } else if (x == host::kColumns) {
+            row[x - 1] = {U' ', reverse, false};
+        } else {
+            row[x - 1] = {c.ch, reverse, false};
+            row[x] = columns_on(ambiguous_wide, c.ch) == 2 ? term_model::Terminal::Cell{U' ', reverse, true}
+                                                           : term_model::Terminal::Cell{two_cell(c.ch)->second, reverse, false};
+            ++x;
+        }
+    }
+    return row;
+}
+
+std::string visible(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes)
+        out += c == '\x1b' ? std::string("\\e") : c == '\b' ? std::string("\\b") : std::string(1, c);
+    return out;
+}
+
+std::string shown_row(const term_model::Terminal& t, int y)
+{
+    std::string out;
+    for (int x = 1; x <= host::kColumns; ++x) {
+        if (t.at(y, x).reverse)
+            out += '~';
+        if (!t.at(y, x).right_half)
+            host::append_utf8(out, t.at(y, x).ch);
+    }
+    return out;
+}
+
+// Applies one update to the terminal and says where it differs from the frame.
+testing::AssertionResult shows_frame(const term_model::Terminal& t, const host::Frame& frame, int rows,
+                                     bool ambiguous_wide, const Entry& entry)
+{
+    for (int y = 1; y <= rows; ++y) {
+        const auto expected = expected_row(frame, y, ambiguous_wide);
+        for (int x = 1; x <= host::kColumns; ++x)
+            if (!(t.at(y, x) == expected[x - 1]))
+                return testing::AssertionFailure() << "row " << y << " differs from column " << x << ":\n"
+                                                   << shown_row(t, y);
+    }
+    if (!t.surprises().empty())
+        return testing::AssertionFailure() << "the terminal got " << visible(t.surprises().front());
+    if (entry.visibility && t.cursor_shown() != frame.cursor_shown)
+        return testing::AssertionFailure() << "the cursor's visibility";
+    if (frame.cursor_shown && (t.cursor_row() != std::min(frame.cursor_y, rows) || t.cursor_col() != frame.cursor_x))
+        return testing::AssertionFailure() << "the cursor stands at " << t.cursor_row() << ";" << t.cursor_col();
+    return testing::AssertionSuccess();
+}
+
+TEST(TermOutputOnATerminal, EveryUpdateLeavesTheFrameOnTheTerminal)
+{
+    for (const Entry& entry : kEntries) {
+        for (const bool ambiguous_wide : {false, true}) {
+            SCOPED_TRACE(std::string(entry.name) + (ambiguous_wide ? ", ambiguous wide" : ", ambiguous narrow"));
+            RandomFrames random(ambiguous_wide ? 2 : 1);
+            // A line feed moves straight down on one of the two terminals, and
+            // returns the carriage too on the other, as terminal drivers do.
+            term_model::Terminal terminal([ambiguous_wide](char32_t ch) { return columns_on(ambiguous_wide, ch); },
+                                          ambiguous_wide);
+            // The first frames go out before the terminal's width is known,
+            // under the wrong guess; then the width probe's answer comes.
+            host::TermOutput term{strings_of(entry), !ambiguous_wide};
+            host::Frame frame;
+            int rows = host::kRows, bells = 0;
+            for (int n = 0; n < 1500; ++n) {
+                random.change(frame);
+                if (n == 3)
+                    term.set_ambiguous_wide(ambiguous_wide);
+                if (n > 3 && random.below(50) == 0) {
+                    // Something else wrote to the terminal.
+                    terminal.feed("\x1b[3;70Hlaunched program\r\n\x1b[?25h\x1b[7m");
+                    term.invalidate();
+                }
+                if (random.below(100) == 0) {
+                    rows = rows == host::kRows ? host::kRows - 1 : host::kRows;
+                    term.set_rows(rows);
+                }
+                std::string out;
+                term.update(frame, out);
+                terminal.feed(out);
+                bells += frame.bells;
+                if (n < 3)
+                    continue;
+                ASSERT_TRUE(shows_frame(terminal, frame, rows, ambiguous_wide, entry))
+                    << "after frame " << n << ", whose update was\n" << visible(out);
+                ASSERT_EQ(terminal.bells(), bells);
+            }
+        }
+    }
 }
 
 }  // namespace
