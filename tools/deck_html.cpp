@@ -199,10 +199,11 @@ private:
         const Documents::Lookup found = documents_.find(doc);
         std::string ignored;
         const auto bytes = found.fd >= 0 ? read_and_close(found.fd, documents_.dir(), ignored) : std::nullopt;
-        if (!bytes)
-            return shown + " <span class=\"dangling\">(" +
-                   (found.status == Documents::Status::outside ? "outside the documents' directory" : "not found") +
-                   ")</span>";
+        if (!bytes) {
+            const char* why = found.status == Documents::Status::outside ? "outside the documents' directory"
+                                                                          : "not found";
+            return shown + " <span class=\"dangling\">(" + why + ")</span>";
+        }
         put(file, page(sjis::to_utf8(doc), "<nav>" + link("index.html", "All cards") + "</nav>\n<h1>" +
                                                shown + "</h1>\n<pre>" +
                                                html_escape(document_text(*bytes)) + "</pre>\n"));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,7 +291,20 @@ std::string number_text(long n)
     return text;
 }
 
-CardFile::CardFile(std::unique_ptr<char[]> bytes, std::size_t size, int fd)
+CardFile::Bytes CardFile::allocate(std::size_t size)
+{
+    if (size == 0)
+        return Bytes(nullptr, Unmap{0});
+    void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        return Bytes(nullptr, Unmap{0});
+    ::madvise(bytes, size, MADV_HUGEPAGE);
+    return Bytes(static_cast<char*>(bytes), Unmap{size});
+}
+
+void CardFile::Unmap::operator()(char* bytes) const { ::munmap(bytes, size); }
+
+CardFile::CardFile(Bytes bytes, std::size_t size, int fd)
     : owned_(std::move(bytes)), bytes_(owned_.get(), size), fd_(fd)
 {
     read_places();
@@ -301,8 +315,9 @@ CardFile::~CardFile() = default;
 
 std::unique_ptr<CardFile> CardFile::from_bytes(std::string bytes)
 {
-    auto copy = std::make_unique_for_overwrite<char[]>(bytes.size());
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    Bytes copy = allocate(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
     return std::unique_ptr<CardFile>(new CardFile(std::move(copy), bytes.size(), -1));
 }
 
@@ -345,7 +360,13 @@ std::unique_ptr<CardFile> CardFile::open(const std::string& path, std::string& e
         return nullptr;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<CardFile> file(new CardFile(std::make_unique_for_overwrite<char[]>(size), size, fd));
+    Bytes bytes = allocate(size);
+    if (size > 0 && bytes == nullptr) {
+        error = cannot_read(path, ENOMEM);
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<CardFile> file(new CardFile(std::move(bytes), size, fd));
     ::close(fd);
     if (file->read_error_ == 0)
         return file;

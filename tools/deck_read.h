@@ -90,7 +90,16 @@ private:
         std::uint8_t documents = 0;  // bit k - 1: link k names a document
     };
 
-    CardFile(std::unique_ptr<char[]> bytes, std::size_t size, int fd);
+    // Memory of its own for the bytes, in huge pages where the system has
+    // them: a large deck is copied in at a fraction of the faults.
+    struct Unmap {
+        std::size_t size;
+        void operator()(char* bytes) const;
+    };
+    using Bytes = std::unique_ptr<char, Unmap>;
+    static Bytes allocate(std::size_t size);
+
+    CardFile(Bytes bytes, std::size_t size, int fd);
     void read_places();
     void read_range(long first, long last);
     bool read_bytes(std::size_t from, std::size_t to);
@@ -98,7 +107,7 @@ private:
     void read_card(long n, const char* record);
     std::int32_t next(long n, int k) const { return next_[(n - 1) * 5 + (k - 1)]; }
 
-    std::unique_ptr<char[]> owned_;  // the file's bytes
+    Bytes owned_;  // the file's bytes
     std::string_view bytes_;
     int fd_ = -1;          // the file while it is read into owned_, or -1
     std::atomic<int> read_error_{0};  // errno of a failed read; ESTALE for a file cut short
