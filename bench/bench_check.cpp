@@ -55,7 +55,7 @@ void BM_CheckAgainstCat(benchmark::State& state)
         const auto file = deck::CardFile::open(kDeckFile, error);
         if (!file)
             fail(error);
-        const std::vector<deck::Finding> findings = deck::check(*file, ".");
+        const std::vector<deck::Finding> findings = deck::check(*file, *deck::Documents::open(".", error));
         const double took = bench::now_seconds() - begin;
         if (!findings.empty())
             fail("the clean deck gave " + deck::finding_line(findings.front()));

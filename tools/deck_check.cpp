@@ -1,6 +1,7 @@
 #include "tools/deck_check.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -15,21 +16,10 @@
 namespace deck {
 namespace {
 
-std::string hex_bytes(std::string_view bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
-        out += buf;
-    }
-    return out;
-}
-
 class Checker {
 public:
-    Checker(const CardFile& deck, const std::string& documents_dir)
-        : deck_(deck), documents_(documents_dir), reached_(deck.reachable())
+    Checker(const CardFile& deck, const Documents& documents)
+        : deck_(deck), documents_(documents), reached_(deck.reachable())
     {
     }
 
@@ -42,9 +32,9 @@ public:
 
 private:
     void add(long n, const char* kind, std::string detail, std::optional<int> choice = {},
-             std::optional<std::string> target = {})
+             std::optional<long> target = {})
     {
-        findings_.push_back({n, kind, std::move(detail), choice, std::move(target)});
+        findings_.push_back({n, kind, std::move(detail), choice, target});
     }
 
     void check_place(long n)
@@ -62,7 +52,7 @@ private:
                                   " is not seven digits");
             return;
         case Place::misplaced:
-            add(n, "misplaced", "the record holds card " + std::string(deck_.text(n, CARD_FIELDS[0])));
+            add(n, "misplaced", "the record holds card " + shown(deck_.text(n, CARD_FIELDS[0])));
             check_fields(n);
             return;
         case Place::card:
@@ -102,50 +92,50 @@ private:
     void check_link(long n, int k)
     {
         const bool dangling = !deck_.target(n, k);
-        const bool missing =
-            deck_.names_document(n, k) && !document_exists(trimmed(deck_.text(n, doc_name_field(k))));
-        if (!dangling && !missing)
+        const Documents::Status document = deck_.names_document(n, k)
+                                               ? document_status(trimmed(deck_.text(n, doc_name_field(k))))
+                                               : Documents::Status::found;
+        if (!dangling && document == Documents::Status::found)
             return;
         const std::string_view next = deck_.text(n, next_card_field(k));
-        const std::string target = shown(next);
+        const auto to = seven_digit_number(next);
         const std::string choice = "choice " + std::to_string(k);
         if (dangling) {
-            const auto to = seven_digit_number(next);
             const char* why = !to                               ? "not a card number"
                               : deck_.place(*to) == Place::blank ? "a blank card"
                                                                  : "no card is stored there";
-            add(n, "dangling", choice + " -> " + target + ": " + why, k, target);
+            add(n, "dangling", choice + " -> " + shown(next) + ": " + why, k, to);
         }
-        if (missing)
-            add(n, "document", choice + ": " + shown(trimmed(deck_.text(n, doc_name_field(k)))) +
-                                   " is not in " + documents_, k, target);
+        if (document != Documents::Status::found)
+            add(n, "document", choice + ": " + shown(trimmed(deck_.text(n, doc_name_field(k)))) + " " +
+                                   Documents::why_not(document) + " " + documents_.dir(), k, to);
     }
 
     // Each name is looked up once, however many cards name it.
-    bool document_exists(std::string_view doc)
+    Documents::Status document_status(std::string_view doc)
     {
-        const auto [it, fresh] = documents_seen_.try_emplace(std::string(doc), false);
+        const auto [it, fresh] = documents_seen_.try_emplace(std::string(doc), Documents::Status::found);
         if (fresh) {
-            const std::string name = dos::host_name(it->first.c_str());
-            const std::string path = !name.empty() && name.front() == '/' ? name : documents_ + "/" + name;
-            struct stat st {};
-            it->second = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+            const Documents::Lookup found = documents_.find(doc);
+            if (found.fd >= 0)
+                ::close(found.fd);
+            it->second = found.status;
         }
         return it->second;
     }
 
     const CardFile& deck_;
-    std::string documents_;
+    const Documents& documents_;
     std::vector<bool> reached_;
     std::vector<Finding> findings_;
-    std::unordered_map<std::string, bool> documents_seen_;
+    std::unordered_map<std::string, Documents::Status> documents_seen_;
 };
 
 }  // namespace
 
-std::vector<Finding> check(const CardFile& deck, const std::string& documents_dir)
+std::vector<Finding> check(const CardFile& deck, const Documents& documents)
 {
-    return Checker(deck, documents_dir).run();
+    return Checker(deck, documents).run();
 }
 
 std::optional<Finding> journal_finding(const std::string& path)
@@ -169,7 +159,7 @@ std::optional<Finding> journal_finding(const std::string& path)
 
 std::string finding_line(const Finding& f)
 {
-    return "card " + number_text(f.card) + ": " + f.kind + ": " + f.detail;
+    return "card " + number_text(f.card) + ": " + f.kind + ": " + terminal_safe(f.detail);
 }
 
 std::string json_string(std::string_view text)
@@ -201,7 +191,7 @@ std::string finding_json(const Finding& f)
     if (f.choice)
         out += ",\"choice\":" + std::to_string(*f.choice);
     if (f.target)
-        out += ",\"target\":" + json_string(*f.target);
+        out += ",\"target\":" + std::to_string(*f.target);
     return out + "}";
 }
 

@@ -16,12 +16,12 @@ struct Finding {
     const char* kind;            // "damaged", "misplaced", "unterminated", ...
     std::string detail;          // a short UTF-8 text
     std::optional<int> choice;   // the choice it is about, where there is one
-    std::optional<std::string> target;  // the link's next card, where it applies
+    std::optional<long> target;  // the number of the link's next card, where it is one
 };
 
 // The findings in the order of the cards, and within a card in the order of
-// the record.  Documents are looked for in `documents_dir`.
-std::vector<Finding> check(const CardFile& deck, const std::string& documents_dir);
+// the record.  Documents are looked for in `documents`.
+std::vector<Finding> check(const CardFile& deck, const Documents& documents);
 
 // A journal beside the card file `path` (kind "journal"): a store that a
 // power cut or a crash ended half-way, whose cards the programs put back
@@ -29,10 +29,11 @@ std::vector<Finding> check(const CardFile& deck, const std::string& documents_di
 // the first place the journal covers, 0 when it tells none.
 std::optional<Finding> journal_finding(const std::string& path);
 
-// "card NNNNNNN: KIND: detail"
+// "card NNNNNNN: KIND: detail", the control characters of the detail
+// written as \xNN, so that the line is safe on a terminal.
 std::string finding_line(const Finding& f);
 // One JSON object with the fields card, kind, detail, and choice and target
-// where the finding has them.
+// (both numbers) where the finding has them.
 std::string finding_json(const Finding& f);
 
 // A text as a JSON string, quotes included.  Bytes that are no UTF-8 become

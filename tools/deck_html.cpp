@@ -1,13 +1,10 @@
 #include "tools/deck_html.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "platform/dos.h"
 #include "platform/sjis.h"
 #include "tools/deck_files.h"
 #include "tools/deck_map.h"
@@ -55,24 +52,6 @@ struct Backlink {
     int choice;
 };
 
-// The host name of a document beside the card file, when it is one: a
-// name that climbs out of the documents' directory or names a place of its
-// own is not published.
-std::optional<std::string> document_path(std::string_view sjis_name, const std::string& dir)
-{
-    const std::string name = dos::host_name(std::string(sjis_name).c_str());
-    if (name.empty() || name.front() == '/')
-        return std::nullopt;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == "..")
-            return std::nullopt;
-    const std::string path = dir + "/" + name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return path;
-}
-
 // A document's text for a page: Shift-JIS to UTF-8, DOS line ends to
 // single ones, the end-of-file mark dropped.
 std::string document_text(const std::string& sjis_bytes)
@@ -90,9 +69,9 @@ std::string document_text(const std::string& sjis_bytes)
 
 class Site {
 public:
-    Site(const CardFile& deck, const std::string& deck_name, const std::string& documents_dir,
+    Site(const CardFile& deck, const std::string& deck_name, const Documents& documents,
          const std::string& out_dir)
-        : deck_(deck), name_(deck_name), documents_(documents_dir), out_(out_dir)
+        : deck_(deck), name_(deck_name), documents_(documents), out_(out_dir)
     {
     }
 
@@ -209,18 +188,22 @@ private:
     }
 
     // A link to the document's page, written the first time a card names it;
-    // the name alone when the document is not there.
+    // the name alone when the document is not there, or is not one that may
+    // be published (see Documents).
     std::string document_html(std::string_view doc)
     {
         const std::string shown = html_escape(sjis::to_utf8(doc));
         const std::string file = document_page(doc);
         if (documents_written_.count(file))
             return link(file, shown);
-        const auto path = document_path(doc, documents_);
+        const Documents::Lookup found = documents_.find(doc);
         std::string ignored;
-        const auto bytes = path ? read_file(*path, ignored) : std::nullopt;
-        if (!bytes)
-            return shown + " <span class=\"dangling\">(not found)</span>";
+        const auto bytes = found.fd >= 0 ? read_and_close(found.fd, documents_.dir(), ignored) : std::nullopt;
+        if (!bytes) {
+            const char* why = found.status == Documents::Status::outside ? "outside the documents' directory"
+                                                                          : "not found";
+            return shown + " <span class=\"dangling\">(" + why + ")</span>";
+        }
         put(file, page(sjis::to_utf8(doc), "<nav>" + link("index.html", "All cards") + "</nav>\n<h1>" +
                                                shown + "</h1>\n<pre>" +
                                                html_escape(document_text(*bytes)) + "</pre>\n"));
@@ -229,7 +212,9 @@ private:
     }
 
     const CardFile& deck_;
-    std::string name_, documents_, out_;
+    std::string name_;
+    const Documents& documents_;
+    std::string out_;
     std::map<long, std::vector<Backlink>> backlinks_;
     std::set<std::string> documents_written_;
     SiteResult result_;
@@ -278,10 +263,10 @@ std::string document_page(std::string_view sjis_name)
     return out + ".html";
 }
 
-SiteResult write_site(const CardFile& deck, const std::string& deck_name,
-                      const std::string& documents_dir, const std::string& out_dir)
+SiteResult write_site(const CardFile& deck, const std::string& deck_name, const Documents& documents,
+                      const std::string& out_dir)
 {
-    return Site(deck, deck_name, documents_dir, out_dir).write();
+    return Site(deck, deck_name, documents, out_dir).write();
 }
 
 }  // namespace deck

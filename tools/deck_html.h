@@ -18,9 +18,10 @@ struct SiteResult {
 // Writes the site into `out_dir`, creating it when missing.  Only the
 // site's own files are written (index.html, NNNNNNN.html, doc-*.html,
 // map.svg), each through a temporary file renamed into place; nothing else
-// in the directory is touched.  Documents are read from `documents_dir`.
-SiteResult write_site(const CardFile& deck, const std::string& deck_name,
-                      const std::string& documents_dir, const std::string& out_dir);
+// in the directory is touched.  Only the documents that `documents` finds
+// are published.
+SiteResult write_site(const CardFile& deck, const std::string& deck_name, const Documents& documents,
+                      const std::string& out_dir);
 
 // A UTF-8 text as HTML text or attribute value: &, <, >, " and ' become
 // character references, and control characters other than line ends and

@@ -41,7 +41,9 @@ std::string quoted(std::string_view text) { return "\"" + escaped(text) + "\""; 
 
 std::string card_node(const CardFile& deck, long n, bool reached, bool page_links)
 {
-    const std::string title = utf8_text(deck.text(n, CARD_FIELDS[1]));
+    // A control byte would make the drawing ill-formed XML, which a browser
+    // stops drawing at.
+    const std::string title = without_controls(utf8_text(deck.text(n, CARD_FIELDS[1])));
     // The line break between number and title is DOT's own \n escape.
     std::string attrs = "label=\"" + number_text(n) + (title.empty() ? "" : "\\n" + escaped(title)) + "\"";
     if (!reached)
@@ -68,7 +70,8 @@ std::string map_dot(const CardFile& deck, bool page_links)
             if (!deck.is_link(n, k))
                 continue;
             const auto to = deck.target(n, k);
-            const std::string target = to ? number_text(*to) : shown(deck.text(n, next_card_field(k)));
+            const std::string target =
+                to ? number_text(*to) : without_controls(shown(deck.text(n, next_card_field(k))));
             if (!to)
                 dangling.insert(target);
             edges += "  " + quoted(number_text(n)) + " -> " + quoted(target) +

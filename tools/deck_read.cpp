@@ -1,6 +1,7 @@
 #include "tools/deck_read.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <thread>
 
+#include "platform/dos.h"
 #include "platform/sjis.h"
-#include "tools/deck_files.h"
 
 namespace deck {
 namespace {
@@ -132,6 +135,112 @@ constexpr long kRecordsPerRead = 512;
 
 }  // namespace
 
+namespace {
+
+// The characters that no drawing, markup or terminal may receive as they
+// stand: C0 controls, DEL and C1 controls, and bytes that are no UTF-8.
+bool is_control(char32_t u) { return u == sjis::kBadUtf8 || u < 0x20 || (u >= 0x7F && u < 0xA0); }
+
+// The text with every control replaced by what `replace` makes of its bytes.
+template <typename Replace>
+std::string replacing_controls(std::string_view text, Replace replace)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (is_control(sjis::next_utf8(text, pos)))
+            replace(out, text.substr(start, pos - start));
+        else
+            out.append(text, start, pos - start);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string without_controls(std::string_view text)
+{
+    return replacing_controls(text, [](std::string& out, std::string_view) { out += "\xEF\xBF\xBD"; });
+}
+
+std::string terminal_safe(std::string_view text)
+{
+    return replacing_controls(text, [](std::string& out, std::string_view bytes) { out += hex_bytes(bytes); });
+}
+
+std::string hex_bytes(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+        out += buf;
+    }
+    return out;
+}
+
+std::optional<Documents> Documents::open(const std::string& dir, std::string& error)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr), &std::free);
+    struct stat st {};
+    const int err = real == nullptr ? errno : ::stat(real.get(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (err != 0) {
+        error = "the documents' directory " + dir + " cannot be used: " + std::strerror(err);
+        return std::nullopt;
+    }
+    return Documents(dir, real.get());
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+// The file is first opened as a place only (O_PATH), which neither blocks on
+// a FIFO nor wakes a device.  It lies inside the directory when its real
+// path does and that path still leads to the same file; a read then opens
+// that real path, without following a link put there since, and takes it
+// only when it is still the same file.
+Documents::Lookup Documents::find(std::string_view sjis_name) const
+{
+    const std::string name = dos::host_name(std::string(sjis_name).c_str());
+    if (name.empty())
+        return {};
+    const std::string path = name.front() == '/' ? name : real_ + "/" + name;
+    const int place = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (place < 0)
+        return {};
+    Lookup result{Status::outside};
+    struct stat opened {}, there {};
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    const std::string inside = real_ == "/" ? real_ : real_ + "/";
+    if (::fstat(place, &opened) == 0 && real != nullptr && std::string_view(real.get()).starts_with(inside) &&
+        ::stat(real.get(), &there) == 0 && same_file(opened, there)) {
+        result.status = S_ISREG(opened.st_mode) ? Status::found : Status::not_a_file;
+        if (result.status == Status::found) {
+            result.fd = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+            struct stat read {};
+            if (result.fd >= 0 && (::fstat(result.fd, &read) != 0 || !same_file(opened, read))) {
+                ::close(result.fd);
+                result.fd = -1;
+            }
+            if (result.fd < 0)
+                result.status = Status::unreadable;
+        }
+    }
+    ::close(place);
+    return result;
+}
+
+const char* Documents::why_not(Status status)
+{
+    static constexpr const char* kWhy[] = {"is there", "is not in", "lies outside", "is no regular file in",
+                                           "cannot be read in"};
+    return kWhy[static_cast<int>(status)];
+}
+
 std::size_t first_bad_byte(std::string_view text)
 {
     const Characters& chars = characters();
@@ -182,56 +291,89 @@ std::string number_text(long n)
     return text;
 }
 
-CardFile::CardFile(std::string_view bytes, void* map, std::string owned, int fd)
-    : bytes_(bytes), map_(map), owned_(std::move(owned)), fd_(fd)
+CardFile::Bytes CardFile::allocate(std::size_t size)
 {
-    if (map_ == nullptr)
-        bytes_ = owned_;
+    if (size == 0)
+        return Bytes(nullptr, Unmap{0});
+    void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        return Bytes(nullptr, Unmap{0});
+    ::madvise(bytes, size, MADV_HUGEPAGE);
+    return Bytes(static_cast<char*>(bytes), Unmap{size});
+}
+
+void CardFile::Unmap::operator()(char* bytes) const { ::munmap(bytes, size); }
+
+CardFile::CardFile(Bytes bytes, std::size_t size, int fd)
+    : owned_(std::move(bytes)), bytes_(owned_.get(), size), fd_(fd)
+{
     read_places();
     fd_ = -1;
 }
 
-CardFile::~CardFile()
-{
-    if (map_ != nullptr)
-        ::munmap(map_, bytes_.size());
-}
+CardFile::~CardFile() = default;
 
 std::unique_ptr<CardFile> CardFile::from_bytes(std::string bytes)
 {
-    return std::unique_ptr<CardFile>(new CardFile({}, nullptr, std::move(bytes), -1));
+    Bytes copy = allocate(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return std::unique_ptr<CardFile>(new CardFile(std::move(copy), bytes.size(), -1));
+}
+
+namespace {
+
+std::string cannot_read(const std::string& path, int err)
+{
+    return "cannot read " + path + ": " +
+           (err == ENODEV ? "not a regular file"
+            : err == ESTALE ? "the file was cut short while it was read"
+                            : std::strerror(err));
+}
+
+}  // namespace
+
+int open_card_file_shared(const std::string& path, std::string& error)
+{
+    const int fd = dos::open_read(path.c_str());
+    if (fd < 0) {
+        error = cannot_read(path, errno);
+        return -1;
+    }
+    // A file system without locks has no stores that take them either (a
+    // store refuses to write without its lock), so the read goes on.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return fd;
 }
 
 std::unique_ptr<CardFile> CardFile::open(const std::string& path, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    const int fd = open_card_file_shared(path, error);
+    if (fd < 0)
         return nullptr;
-    }
+    // Each record is copied once from the file into memory, by pread and not
+    // through a mapping: a mapping that the file shrinks under would end the
+    // program at the next look, and the copy is what every later look reads.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = cannot_read(path, errno);
         ::close(fd);
-        error = "cannot read " + path + ": " + std::strerror(EISDIR);
         return nullptr;
     }
-    // The file is mapped for the few records looked at again later, and
-    // read once from start to end in large reads, which costs no more than
-    // reading it: mapping every page up front would cost more than that.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            std::unique_ptr<CardFile> file(new CardFile({static_cast<const char*>(map), size}, map, {}, fd));
-            ::close(fd);
-            if (file->read_error_ == 0)
-                return file;
-            error = "cannot read " + path + ": " + std::strerror(file->read_error_);
-            return nullptr;
-        }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    Bytes bytes = allocate(size);
+    if (size > 0 && bytes == nullptr) {
+        error = cannot_read(path, ENOMEM);
+        ::close(fd);
+        return nullptr;
     }
-    std::optional<std::string> bytes = read_and_close(fd, path, error);
-    return bytes ? from_bytes(std::move(*bytes)) : nullptr;
+    std::unique_ptr<CardFile> file(new CardFile(std::move(bytes), size, fd));
+    ::close(fd);
+    if (file->read_error_ == 0)
+        return file;
+    error = cannot_read(path, file->read_error_);
+    return nullptr;
 }
 
 // The places are read in stretches on several threads when the file is
@@ -255,37 +397,40 @@ void CardFile::read_places()
     read_range(1, std::min(count, stretch));
     for (std::thread& w : workers)
         w.join();
+    if (fd_ >= 0 && tail_length() > 0)
+        read_bytes(full * CARD_SIZE, bytes_.size());
     stored_count_ = std::count(places_.begin(), places_.end(), Place::card);
 }
 
-// Reads the records one stretch of the file after another into a buffer of
-// this thread's own, when the file is mapped; from memory otherwise.
+// Reads the bytes of a stretch of the file into their place in memory, a
+// few hundred records at a time, each read looked at while it is still in
+// the cache.
 void CardFile::read_range(long first, long last)
 {
-    if (fd_ < 0) {
-        for (long n = first; n <= last; ++n)
-            read_record(n, record(n));
-        return;
-    }
-    std::vector<char> buffer(kRecordsPerRead * CARD_SIZE);
     for (long n = first; n <= last; n += kRecordsPerRead) {
         const long count = std::min(kRecordsPerRead, last - n + 1);
-        const std::size_t want = static_cast<std::size_t>(count) * CARD_SIZE;
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::pread(fd_, buffer.data() + got, want - got,
-                                      static_cast<off_t>((n - 1) * CARD_SIZE + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                read_error_ = r < 0 ? errno : EIO;
-                return;
-            }
-            got += static_cast<std::size_t>(r);
-        }
+        const std::size_t from = static_cast<std::size_t>(n - 1) * CARD_SIZE;
+        if (fd_ >= 0 && !read_bytes(from, from + static_cast<std::size_t>(count) * CARD_SIZE))
+            return;
         for (long i = 0; i < count; ++i)
-            read_record(n + i, buffer.data() + i * CARD_SIZE);
+            read_record(n + i, record(n + i));
     }
+}
+
+bool CardFile::read_bytes(std::size_t from, std::size_t to)
+{
+    char* const start = owned_.get();
+    for (std::size_t at = from; at < to;) {
+        const ssize_t r = ::pread(fd_, start + at, to - at, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            read_error_ = r < 0 ? errno : ESTALE;
+            return false;
+        }
+        at += static_cast<std::size_t>(r);
+    }
+    return true;
 }
 
 // Sorts a place by its number text, and reads what a card holds.

@@ -27,11 +27,19 @@ enum class Place : std::uint8_t {
     tail,       // a record cut short by the end of the file
 };
 
+// Opens the card file at `path` for reading, a regular file only, and holds
+// the lock that every store takes exclusively, shared, until the handle is
+// closed: no store begins, and none is seen half done, while it is held.
+// -1 with `error` set when it cannot be read.
+int open_card_file_shared(const std::string& path, std::string& error);
+
 class CardFile {
 public:
-    // Reads the whole file once; a regular file stays mapped for the records
-    // looked at again, anything else (a pipe) is read into memory.  nullptr
-    // with `error` set when it cannot be read.
+    // Reads the whole file once into memory, under the shared hold of the
+    // lock that every store takes exclusively, so that no store is seen half
+    // done and no undo shortens the file while it is read.  Only a regular
+    // file is a card file: a device or a FIFO could hand out bytes without
+    // end.  nullptr with `error` set when it cannot be read.
     static std::unique_ptr<CardFile> open(const std::string& path, std::string& error);
     // A card file held in memory, for the tests.
     static std::unique_ptr<CardFile> from_bytes(std::string bytes);
@@ -47,6 +55,8 @@ public:
     long stored_count() const { return stored_count_; }
     // The length of the short record at the end; 0 when there is none.
     std::size_t tail_length() const { return bytes_.size() % CARD_SIZE; }
+    // The file's bytes as they were read.
+    std::string_view bytes() const { return bytes_; }
 
     // The bytes of the record at place n (a full record; not for the tail).
     const char* record(long n) const { return bytes_.data() + (n - 1) * CARD_SIZE; }
@@ -86,23 +96,73 @@ private:
         std::uint8_t documents = 0;  // bit k - 1: link k names a document
     };
 
-    CardFile(std::string_view bytes, void* map, std::string owned, int fd);
+    // Memory of its own for the bytes, in huge pages where the system has
+    // them: a large deck is copied in at a fraction of the faults.
+    struct Unmap {
+        std::size_t size;
+        void operator()(char* bytes) const;
+    };
+    using Bytes = std::unique_ptr<char, Unmap>;
+    static Bytes allocate(std::size_t size);
+
+    CardFile(Bytes bytes, std::size_t size, int fd);
     void read_places();
     void read_range(long first, long last);
+    bool read_bytes(std::size_t from, std::size_t to);
     void read_record(long n, const char* record);
     void read_card(long n, const char* record);
     std::int32_t next(long n, int k) const { return next_[(n - 1) * 5 + (k - 1)]; }
 
+    Bytes owned_;  // the file's bytes
     std::string_view bytes_;
-    void* map_ = nullptr;  // the mapping behind bytes_, or nullptr
-    std::string owned_;    // the bytes when they are not mapped
-    int fd_ = -1;          // the mapped file, open while it is first read
-    std::atomic<int> read_error_{0};  // errno of a failed read; EIO for a file cut short
+    int fd_ = -1;          // the file while it is read into owned_, or -1
+    std::atomic<int> read_error_{0};  // errno of a failed read; ESTALE for a file cut short
     std::vector<Place> places_;
     std::vector<Faults> faults_;
     std::vector<std::int32_t> next_;  // five per place
     long stored_count_ = 0;
 };
+
+// The documents' directory of a deck, and the documents its cards name.  A
+// document is one only when the file it names is a regular file whose real
+// path, every symbolic link followed, lies inside the directory's real path:
+// a deck received from someone else may name "/etc/shadow" or hold a link
+// to it, and neither the check nor the web pages may reach beyond the
+// directory.  The check and the web pages both ask here, so that the
+// documents the check reports are the ones the pages leave out.
+class Documents {
+public:
+    // nullopt with `error` set when `dir` is no directory that exists.
+    static std::optional<Documents> open(const std::string& dir, std::string& error);
+
+    enum class Status : std::uint8_t { found, missing, outside, not_a_file, unreadable };
+    struct Lookup {
+        Status status = Status::missing;
+        int fd = -1;  // found: the document open for reading, for the caller to close
+    };
+    // Looks up and opens the document a card names by its Shift-JIS name.
+    Lookup find(std::string_view sjis_name) const;
+    // How a finding or a page says a status other than found.
+    static const char* why_not(Status status);
+
+    // The directory as it was named.
+    const std::string& dir() const { return dir_; }
+
+private:
+    Documents(std::string dir, std::string real) : dir_(std::move(dir)), real_(std::move(real)) {}
+    std::string dir_, real_;
+};
+
+// A UTF-8 text with its control characters (C0, DEL and C1) and the bytes
+// that are no UTF-8 each replaced by U+FFFD, which every drawing and markup
+// can show: a control byte is ill-formed XML.
+std::string without_controls(std::string_view utf8_text);
+// The same text for a terminal: each such byte written as \xNN instead, the
+// way a dump shows what it cannot show, so that a title can neither retitle
+// nor clear nor recolour the terminal that prints it.
+std::string terminal_safe(std::string_view utf8_text);
+// Bytes written as \xNN each.
+std::string hex_bytes(std::string_view bytes);
 
 // The offset of the first byte of a text that starts no Shift-JIS (CP932 or
 // PC-98) character or is a control character; npos when there is none.

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,13 +42,34 @@ constexpr const char* kUsage =
     "                                     publish the deck as web pages in DIR\n"
     "       mkdeck --help                 show this and the description format\n";
 
-// The exit statuses of --check; other failures end with 1.
-constexpr int kClean = 0, kFindings = 1, kUnreadable = 2;
+// The exit statuses: a clean deck or work done; findings of --check, or
+// work that failed; a call that is wrong, or a card file or documents'
+// directory that cannot be read.
+constexpr int kClean = 0, kFindings = 1, kFailed = 1, kBadCall = 2;
+
+void say(const std::string& message) { std::cerr << "mkdeck: " << message << "\n"; }
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::cerr << "mkdeck: " << message << "\n";
-    std::exit(1);
+    say(message);
+    std::exit(kFailed);
+}
+
+[[noreturn]] void usage()
+{
+    std::cerr << kUsage;
+    std::exit(kBadCall);
+}
+
+// Writes `text` to standard output; false, and said, when it could not all
+// be written (a full disk, a closed pipe).
+bool emit(std::string_view text, const char* what)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    say(std::string("cannot write ") + what + ": " + std::strerror(errno));
+    return false;
 }
 
 // A description or a text may come from a pipe; "-" is standard input.
@@ -85,22 +108,35 @@ int build(const std::string& description_path, const std::string& out_path)
     return 0;
 }
 
-// A card file is described as it is read, so that one of millions of
-// places, most of them unwritten, never stands whole in memory.
+std::unique_ptr<deck::CardFile> open_deck(const std::string& path)
+{
+    std::string error;
+    auto file = deck::CardFile::open(path, error);
+    if (!file)
+        say(error);
+    return file;
+}
+
+// A card file is described as it is read, passing over its holes, so that
+// one of millions of places, most of them unwritten, never stands whole in
+// memory; the description is written out once the store's lock is let go,
+// so that a slow reader of it never holds up a store.
 int dump(const std::string& card_file)
 {
-    if (card_file == "-") {
-        std::cout << deck::dump(read_all(card_file));
-        return std::cout.flush() ? 0 : 1;
+    std::string error;
+    const int fd = deck::open_card_file_shared(card_file, error);
+    if (fd < 0) {
+        say(error);
+        return kBadCall;
     }
-    const int fd = pc::open_for_reading(card_file);
-    if (fd < 0)
-        fail("cannot read " + card_file + ": " + pc::error_text(errno));
-    const std::string error = deck::dump_file(fd, card_file, std::cout);
+    std::ostringstream description;
+    error = deck::dump_file(fd, card_file, description);
     ::close(fd);
-    if (!error.empty())
-        fail(error);
-    return std::cout.flush() ? 0 : 1;
+    if (!error.empty()) {
+        say(error);
+        return kBadCall;
+    }
+    return emit(description.view(), "the description") ? kClean : kFailed;
 }
 
 int convert(const std::string& in_path, const std::string& out_path)
@@ -113,7 +149,8 @@ int convert(const std::string& in_path, const std::string& out_path)
 }
 
 // The words after a deck verb: the files it names, and the options it
-// takes, each given at most once and in any order.
+// takes, each given at most once and in any order; an option given twice
+// is refused, as no one can tell which of the two was meant.
 struct Arguments {
     std::vector<std::string> files;
     std::string documents, svg;
@@ -132,10 +169,14 @@ std::optional<Arguments> arguments(int argc, char** argv, std::string_view allow
             return std::nullopt;
         std::string* value = word == "--documents" ? &a.documents : word == "--svg" ? &a.svg : nullptr;
         if (value != nullptr) {
+            if (!value->empty())
+                return std::nullopt;
             *value = argv[++i];
             if (value->empty())
                 return std::nullopt;
         } else if (word == "--json") {
+            if (a.json)
+                return std::nullopt;
             a.json = true;
         } else {
             a.files.push_back(word);
@@ -144,30 +185,28 @@ std::optional<Arguments> arguments(int argc, char** argv, std::string_view allow
     return a;
 }
 
-std::unique_ptr<deck::CardFile> open_deck(const std::string& path)
-{
-    std::string error;
-    auto file = deck::CardFile::open(path, error);
-    if (!file)
-        std::cerr << "mkdeck: " << error << "\n";
-    return file;
-}
-
 // The documents of a deck lie beside its card file unless said otherwise.
-std::string documents_dir(const Arguments& a)
+std::optional<deck::Documents> documents(const Arguments& a)
 {
-    if (!a.documents.empty())
-        return a.documents;
     const std::size_t slash = a.files[0].rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : a.files[0].substr(0, slash);
+    const std::string dir = !a.documents.empty() ? a.documents
+                            : slash == std::string::npos ? "."
+                            : slash == 0                 ? "/"
+                                                         : a.files[0].substr(0, slash);
+    std::string error;
+    auto found = deck::Documents::open(dir, error);
+    if (!found)
+        say(error);
+    return found;
 }
 
 int check(const Arguments& a)
 {
     const auto file = open_deck(a.files[0]);
-    if (!file)
-        return kUnreadable;
-    std::vector<deck::Finding> findings = deck::check(*file, documents_dir(a));
+    const auto docs = file ? documents(a) : std::nullopt;
+    if (!docs)
+        return kBadCall;
+    std::vector<deck::Finding> findings = deck::check(*file, *docs);
     if (auto journal = deck::journal_finding(a.files[0]))
         findings.insert(findings.begin(), *journal);
     std::string out;
@@ -176,11 +215,8 @@ int check(const Arguments& a)
     if (!a.json)
         out += std::to_string(file->stored_count()) + " cards, " + std::to_string(findings.size()) +
                " findings\n";
-    std::cout << out;
-    if (!std::cout.flush()) {
-        std::cerr << "mkdeck: cannot write the findings: " << std::strerror(errno) << "\n";
-        return kUnreadable;
-    }
+    if (!emit(out, "the findings"))
+        return kBadCall;
     return findings.empty() ? kClean : kFindings;
 }
 
@@ -188,12 +224,10 @@ int map(const Arguments& a)
 {
     const auto file = open_deck(a.files[0]);
     if (!file)
-        return 1;
+        return kBadCall;
     const std::string graph = deck::map_dot(*file, false);
-    if (a.svg.empty()) {
-        std::cout << graph;
-        return std::cout.flush() ? 0 : 1;
-    }
+    if (a.svg.empty())
+        return emit(graph, "the map") ? kClean : kFailed;
     if (const std::string error = deck::render_svg(graph, a.svg); !error.empty())
         fail(error);
     return 0;
@@ -203,13 +237,14 @@ int map(const Arguments& a)
 int html(const Arguments& a)
 {
     const auto file = open_deck(a.files[0]);
-    if (!file)
-        return 1;
+    const auto docs = file ? documents(a) : std::nullopt;
+    if (!docs)
+        return kBadCall;
     const std::string& path = a.files[0];
     const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    const deck::SiteResult result = deck::write_site(*file, name, documents_dir(a), a.files[1]);
+    const deck::SiteResult result = deck::write_site(*file, name, *docs, a.files[1]);
     for (const std::string& note : result.notes)
-        std::cerr << "mkdeck: " << note << "\n";
+        say(note);
     if (!result.error.empty())
         fail(result.error);
     return 0;
@@ -221,13 +256,12 @@ struct Verb {
     std::string_view options;  // each followed by a blank
     std::size_t files;
     int (*run)(const Arguments&);
-    int usage_status;
 };
 
 constexpr Verb kVerbs[] = {
-    {"--check", "--documents --json ", 1, check, kUnreadable},
-    {"--map", "--svg ", 1, map, 1},
-    {"--html", "--documents ", 2, html, 1},
+    {"--check", "--documents --json ", 1, check},
+    {"--map", "--svg ", 1, map},
+    {"--html", "--documents ", 2, html},
 };
 
 }  // namespace
@@ -235,18 +269,14 @@ constexpr Verb kVerbs[] = {
 int main(int argc, char** argv)
 {
     const std::string first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::cout << kUsage << "\n" << deck::usage_text();
-        return 0;
-    }
+    if (argc == 2 && (first == "--help" || first == "-h"))
+        return emit(std::string(kUsage) + "\n" + std::string(deck::usage_text()), "the usage") ? kClean : kFailed;
     for (const Verb& verb : kVerbs) {
         if (first != verb.name)
             continue;
         const auto a = arguments(argc, argv, verb.options);
-        if (!a || a->files.size() != verb.files) {
-            std::cerr << kUsage;
-            return verb.usage_status;
-        }
+        if (!a || a->files.size() != verb.files)
+            usage();
         return verb.run(*a);
     }
     if (argc == 3 && first == "--dump")
@@ -255,6 +285,5 @@ int main(int argc, char** argv)
         return convert(argv[2], argv[3]);
     if (argc == 3 && (first.empty() || first[0] != '-' || first == "-"))
         return build(argv[1], argv[2]);
-    std::cerr << kUsage;
-    return 1;
+    usage();
 }

@@ -3,6 +3,7 @@
 // have written it, and the findings it must give, line by line.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/stat.h>
 
@@ -32,8 +33,11 @@ const std::string kPair =
 
 std::vector<std::string> lines_of(const deck::CardFile& deck, const std::string& documents)
 {
+    std::string error;
+    const auto docs = deck::Documents::open(documents, error);
+    EXPECT_TRUE(docs) << error;
     std::vector<std::string> lines;
-    for (const deck::Finding& f : deck::check(deck, documents))
+    for (const deck::Finding& f : deck::check(deck, *docs))
         lines.push_back(deck::finding_line(f));
     return lines;
 }
@@ -147,23 +151,60 @@ const Case kCases[] = {
                            "choice 5 -> 1\n  text a directory\n  doc sub\n");
      },
      {"card 0000002: document: choice 3: gone.txt is not in DOCS",
-      "card 0000002: document: choice 5: sub is not in DOCS"}},
+      "card 0000002: document: choice 5: sub is no regular file in DOCS"}},
+    // DOCS holds the links inner -> here.txt, up -> ../s.txt and r -> /, and
+    // a FIFO; s.txt lies beside DOCS.
+    {"documents that lie outside their directory, however named",
+     [] {
+         return deck_bytes(kPair +
+                           "choice 2 -> 1\n  text link inside\n  doc inner\n"
+                           "choice 3 -> 1\n  text link out\n  doc up\n"
+                           "choice 4 -> 1\n  text through a link\n  doc r/etc/hosts\n"
+                           "choice 5 -> 1\n  text climbing\n  doc ../s.txt\n"
+                           "card 3\ntitle three\nchoice 1 -> 1\n  text back\n"
+                           "choice 2 -> 1\n  text absolute\n  doc /etc/hosts\n"
+                           "choice 3 -> 1\n  text a FIFO\n  doc fifo\n");
+     },
+     {"card 0000002: document: choice 3: up lies outside DOCS",
+      "card 0000002: document: choice 4: r/etc/hosts lies outside DOCS",
+      "card 0000002: document: choice 5: ../s.txt lies outside DOCS",
+      "card 0000003: document: choice 2: /etc/hosts lies outside DOCS",
+      "card 0000003: document: choice 3: fifo is no regular file in DOCS",
+      "card 0000003: unreachable: \"three\" cannot be reached from card 0000001"}},
+    // A received deck must not reach the terminal that shows its check.
+    {"control bytes are written out",
+     [] {
+         std::string f = deck_bytes(kPair + "card 3\ntitle x\n");
+         set_field(f, 3, kTitle, "\x1B]0;owned\x07\x1B[2J");
+         set_field(f, 2, kNumber, "\x1B[31m");
+         return f;
+     },
+     {"card 0000001: dangling: choice 1 -> 0000002: no card is stored there",
+      "card 0000002: damaged: the number \\x1B[31m is not seven digits",
+      "card 0000003: encoding: TITLE is not Shift-JIS from byte 0 (\\x1B\\x5D)",
+      "card 0000003: unreachable: \"\\x1B]0;owned\\x07\\x1B[2J\" cannot be reached from card 0000001"}},
 };
 
 class CheckCase : public testing::TestWithParam<Case> {};
 
 TEST_P(CheckCase, GivesItsFindings)
 {
-    tools_test::TempDir docs;
+    tools_test::TempDir dir;
+    const std::filesystem::path docs = dir.path() / "docs";
+    std::filesystem::create_directories(docs / "sub");
     tools_test::write_file(docs / "here.txt", "a document\n");
-    std::filesystem::create_directory(docs / "sub");
+    tools_test::write_file(dir / "s.txt", "not to be published\n");
+    std::filesystem::create_symlink("here.txt", docs / "inner");
+    std::filesystem::create_symlink("../s.txt", docs / "up");
+    std::filesystem::create_symlink("/", docs / "r");
+    ASSERT_EQ(::mkfifo((docs / "fifo").c_str(), 0600), 0);
     std::vector<std::string> expected;
     for (std::string line : GetParam().findings) {
         if (const auto at = line.find("DOCS"); at != std::string::npos)
-            line.replace(at, 4, docs.path().string());
+            line.replace(at, 4, docs.string());
         expected.push_back(line);
     }
-    EXPECT_EQ(lines_of(GetParam().file(), docs.path().string()), expected);
+    EXPECT_EQ(lines_of(GetParam().file(), docs.string()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CheckCase, testing::ValuesIn(kCases),
@@ -175,12 +216,14 @@ INSTANTIATE_TEST_SUITE_P(Decks, CheckCase, testing::ValuesIn(kCases),
                          });
 
 // The command itself: its exit status, its summary, and the findings for
-// scripts as JSON, with the quotes and backslashes of a title escaped.
+// scripts as JSON, with the quotes and backslashes of a title escaped and
+// the targets numbers, as the cards are.
 TEST(CheckCommand, ExitStatusSummaryAndJson)
 {
     tools_test::TempDir dir;
     tools_test::write_file(dir / "clean.kun", deck_bytes(kPair));
     std::string odd = deck_bytes(kPair + "choice 2 -> 8\n  text nowhere\n  doc nothing.txt\n"
+                                         "choice 3 -> \"abc\"\n  text no number\n"
                                          "card 3\ntitle say \"hi\" \\\\ \\x81\\x60 end\n");
     odd += odd.substr(0, 5);
     tools_test::write_file(dir / "odd.kun", odd);
@@ -189,37 +232,53 @@ TEST(CheckCommand, ExitStatusSummaryAndJson)
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.out, "2 cards, 0 findings\n");
 
-    const tools_test::Run text = tools_test::mkdeck({"--check", dir / "odd.kun", "--documents", "/nonexistent"});
+    const std::string docs = dir.path().string();
+    const tools_test::Run text = tools_test::mkdeck({"--check", dir / "odd.kun", "--documents", docs});
     EXPECT_EQ(text.status, 1) << text.err;
     EXPECT_EQ(text.out,
               "card 0000002: dangling: choice 2 -> 0000008: no card is stored there\n"
-              "card 0000002: document: choice 2: nothing.txt is not in /nonexistent\n"
+              "card 0000002: document: choice 2: nothing.txt is not in " + docs + "\n"
+              "card 0000002: dangling: choice 3 -> abc: not a card number\n"
               "card 0000003: unreachable: \"say \"hi\" \\ ～ end\" cannot be reached from card 0000001\n"
               "card 0000004: tail: the file ends 5 bytes into this record, short of its 660\n"
-              "3 cards, 4 findings\n");
+              "3 cards, 5 findings\n");
 
-    // A deck that comes through a pipe cannot be mapped and is read all the same.
-    const tools_test::Run piped = tools_test::run(
-        {"sh", "-c", "cat \"$1\" | \"$0\" --check /dev/stdin", MKDECK_BINARY, dir / "odd.kun"});
-    EXPECT_EQ(piped.status, 1) << piped.err;
-    EXPECT_EQ(piped.out.substr(piped.out.rfind("3 cards")), "3 cards, 4 findings\n") << piped.out;
-
-    // A file that cannot be read, and a call that names no file, are 2.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--check", dir / "absent.kun"}, {"--check", dir.path().string()},
-          {"--check"}, {"--check", dir / "clean.kun", "--documents"}, {"--check", dir / "clean.kun", "--svg", "x"}}) {
-        const tools_test::Run unreadable = tools_test::mkdeck(args);
-        EXPECT_EQ(unreadable.status, 2) << args.back() << ": " << unreadable.err;
-        EXPECT_EQ(unreadable.out, "");
-    }
-
-    const tools_test::Run json = tools_test::mkdeck({"--check", "--json", dir / "odd.kun", "--documents", "/nonexistent"});
+    const tools_test::Run json = tools_test::mkdeck({"--check", "--json", dir / "odd.kun", "--documents", docs});
     EXPECT_EQ(json.status, 1) << json.err;
     EXPECT_EQ(json.out,
-              R"({"card":2,"kind":"dangling","detail":"choice 2 -> 0000008: no card is stored there","choice":2,"target":"0000008"})" "\n"
-              R"({"card":2,"kind":"document","detail":"choice 2: nothing.txt is not in /nonexistent","choice":2,"target":"0000008"})" "\n"
+              R"({"card":2,"kind":"dangling","detail":"choice 2 -> 0000008: no card is stored there","choice":2,"target":8})" "\n"
+              R"({"card":2,"kind":"document","detail":"choice 2: nothing.txt is not in )" + docs + R"(","choice":2,"target":8})" "\n"
+              R"({"card":2,"kind":"dangling","detail":"choice 3 -> abc: not a card number","choice":3})" "\n"
               R"({"card":3,"kind":"unreachable","detail":"\"say \"hi\" \\ ～ end\" cannot be reached from card 0000001"})" "\n"
               R"({"card":4,"kind":"tail","detail":"the file ends 5 bytes into this record, short of its 660"})" "\n");
+}
+
+// What cannot be checked ends with 2 and a reason, and prints no finding:
+// a card file that is not there, a documents' directory that is not there
+// (which would make every document "missing"), and a wrong call.
+TEST(CheckCommand, RefusesWhatItCannotCheck)
+{
+    tools_test::TempDir dir;
+    tools_test::write_file(dir / "clean.kun", deck_bytes(kPair));
+    const std::string deck = dir / "clean.kun";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } kCalls[] = {
+        {{"--check", dir / "absent.kun"}, "cannot read"},
+        {{"--check", dir.path().string()}, "cannot read"},
+        {{"--check", deck, "--documents", dir / "absent"}, "documents' directory"},
+        {{"--check", deck, "--documents", deck}, "Not a directory"},
+        {{"--check"}, "usage:"},
+        {{"--check", deck, "--documents"}, "usage:"},
+        {{"--check", deck, "--svg", "x"}, "usage:"},
+    };
+    for (const auto& call : kCalls) {
+        const tools_test::Run run = tools_test::mkdeck(call.args);
+        EXPECT_EQ(run.status, 2) << call.args.back() << ": " << run.err;
+        EXPECT_NE(run.err.find(call.says), std::string::npos) << call.args.back() << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 // A deck large enough to be read in stretches on several threads and in

@@ -86,6 +86,48 @@ TEST_F(HtmlTest, PagesEscapeTheCardsTextAndLinkTheChoices)
     EXPECT_TRUE(has(doc, "<pre>&lt;script&gt;案内&lt;/script&gt;\nline 2\n</pre>")) << doc;
 }
 
+// A received documents' directory may hold links out of it: the site
+// publishes only what lies inside, and the check reports exactly the
+// documents that the site leaves out.
+TEST_F(HtmlTest, PublishesNoDocumentFromOutsideItsDirectory)
+{
+    const fs::path docs = dir_.path() / "docs";
+    fs::create_directory(docs);
+    tools_test::write_file(docs / "kept.txt", "published");
+    tools_test::write_file(dir_ / "s.txt", "SECRET beside the documents");
+    fs::create_symlink("kept.txt", docs / "inner");
+    fs::create_symlink(dir_ / "s.txt", docs / "shadow");
+    fs::create_symlink("/", docs / "d");
+    const char* const names[] = {"inner", "kept.txt", "shadow", "d/etc/hosts", "/etc/hosts", "../s.txt"};
+    std::string description = "card 1\ntitle one\n";
+    for (int k = 1; k <= 5; ++k)
+        description += "choice " + std::to_string(k) + " -> 1\n  text " + names[k - 1] + "\n  doc " + names[k - 1] + "\n";
+    description += "card 2\ntitle two\nchoice 1 -> 1\n  text up\n  doc ../s.txt\n";
+    tools_test::write_file(dir_ / "links.kun", tools_test::deck_bytes(description));
+
+    const tools_test::Run html =
+        tools_test::mkdeck({"--html", dir_ / "links.kun", site_.string(), "--documents", docs.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    for (const auto& [name, bytes] : files_below(site_))
+        EXPECT_FALSE(has(bytes, "SECRET") || has(bytes, "localhost")) << name << " publishes a file outside";
+    const std::string pages = page("0000001.html") + page("0000002.html");
+    std::set<std::string> left_out;
+    for (const char* name : names)
+        if (has(pages, std::string(name) + " <span class=\"dangling\">(outside the documents' directory)"))
+            left_out.insert(name);
+    EXPECT_EQ(left_out, (std::set<std::string>{"shadow", "d/etc/hosts", "/etc/hosts", "../s.txt"})) << pages;
+    EXPECT_TRUE(has(page("doc-inner.html"), "published"));
+    EXPECT_TRUE(has(page("doc-kept.txt.html"), "published"));
+
+    const tools_test::Run check =
+        tools_test::mkdeck({"--check", dir_ / "links.kun", "--documents", docs.string()});
+    std::set<std::string> reported;
+    for (const char* name : names)
+        if (has(check.out, std::string(": ") + name + " lies outside " + docs.string()))
+            reported.insert(name);
+    EXPECT_EQ(reported, left_out) << check.out;
+}
+
 TEST_F(HtmlTest, LeavesOtherFilesInItsDirectoryAlone)
 {
     const auto before = files_below(site_);
@@ -122,6 +164,17 @@ TEST_F(HtmlTest, WithoutGraphvizTheSiteHasNoMapAndSaysWhy)
     EXPECT_TRUE(has(html.err, "apt-get install graphviz")) << html.err;
     EXPECT_FALSE(fs::exists(site_ / "map.svg"));
     EXPECT_FALSE(has(page("index.html"), "map.svg"));
+}
+
+// A documents' directory that is not there is a wrong call, not a deck
+// whose every document is missing.
+TEST_F(HtmlTest, RefusesADocumentsDirectoryThatIsNotThere)
+{
+    const tools_test::Run html =
+        tools_test::mkdeck({"--html", dir_ / "deck.kun", site_.string(), "--documents", dir_ / "absent"});
+    EXPECT_EQ(html.status, 2);
+    EXPECT_TRUE(has(html.err, "documents' directory")) << html.err;
+    EXPECT_FALSE(fs::exists(site_ / "index.html"));
 }
 
 TEST_F(HtmlTest, FailsWhenItsDirectoryCannotBeMade)

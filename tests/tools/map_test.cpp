@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tools/deck_map.h"
@@ -60,6 +61,26 @@ TEST_F(MapTest, DrawsSvgThroughDot)
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("say &quot;hi&quot; \\ ようこそ"), std::string::npos) << svg;
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos) << "the dangling node is dashed";
+}
+
+// A title of a received deck may hold control bytes, which are no XML: the
+// graph and its drawing hold U+FFFD in their place.
+TEST_F(MapTest, ControlBytesOfATitleBecomeReplacementCharacters)
+{
+    tools_test::write_file(dir_ / "odd.kun",
+                           tools_test::deck_bytes("card 1\ntitle a\\x01b\\x1B]0;t\\x07\nchoice 1 -> \"\\x02\"\n  text x\n"));
+    const auto no_controls = [](const std::string& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; });
+    };
+    const tools_test::Run map = tools_test::mkdeck({"--map", dir_ / "odd.kun"});
+    ASSERT_EQ(map.status, 0) << map.err;
+    EXPECT_TRUE(no_controls(map.out)) << map.out;
+    EXPECT_NE(map.out.find("a\xEF\xBF\xBD" "b\xEF\xBF\xBD]0;t\xEF\xBF\xBD"), std::string::npos) << map.out;
+    if (tools_test::find_program("dot").empty())
+        return;
+    const tools_test::Run svg = tools_test::mkdeck({"--map", dir_ / "odd.kun", "--svg", dir_ / "odd.svg"});
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_TRUE(no_controls(tools_test::read_file(dir_ / "odd.svg")));
 }
 
 // Without dot on the PATH the command fails, says how to get Graphviz, and
