@@ -31,7 +31,10 @@ c_data record(long n)
     c_data c{};
     std::snprintf(c.CARD_NO, sizeof c.CARD_NO, "%07ld", n);
     blank_card(&c);
-    std::snprintf(c.TITLE, sizeof c.TITLE, "%-42s", n == kCards ? "the last card: needle" : "カードの題名　card");
+    // "カードの題名　card" in Shift-JIS, written out so that this source needs
+    // no Shift-JIS literals (it takes the clock of <chrono>).
+    const char* title = "\x83\x4a\x81\x5b\x83\x68\x82\xcc\x91\xe8\x96\xbc\x81\x40 card";
+    std::snprintf(c.TITLE, sizeof c.TITLE, "%-42s", n == kCards ? "the last card: needle" : title);
     return c;
 }
 

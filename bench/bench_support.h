@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +22,9 @@ extern char** environ;
 
 namespace bench {
 
-// <chrono> cannot be used here: the sources are compiled for Shift-JIS
-// literals, and it holds a literal that Shift-JIS has no code for.
 inline double now_seconds()
 {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 [[noreturn]] inline void fail(const char* program, const std::string& why)

@@ -264,23 +264,10 @@ void write_template(const Template& t)
 
 const char kStatusRow[] =
     "　ＱＵＩＬＶＡＲ　　　　　　　                                   VER 1.4        ";
-const char kKeyNumberRow[] =
-    " [f  1]  [f  2]  [f  3]  [f  4]  [f  5]  [f  6]  [f  7]  [f  8]  [f  9]  [f 10] ";
 static_assert(sizeof kStatusRow - 1 == kWidth);
-static_assert(sizeof kKeyNumberRow - 1 == kWidth);
 
-// The labels of keys f1 to f7, each at the third column of its key's cell;
-// nullptr where a key has no label.
+// The labels of keys f1 to f7; nullptr where a key has no label.
 using KeyLabels = std::array<const char*, 7>;
-
-Row key_label_row(const KeyLabels& labels)
-{
-    Row r(kWidth, ' ');
-    for (int k = 0; k < 7; ++k)
-        if (labels[k])
-            label(r, 8 * k + 3, labels[k]);
-    return r;
-}
 
 struct Screen {
     int mode;
@@ -302,17 +289,7 @@ const Screen screens[] = {
     {MODE_MENU, disp_option, {nullptr, nullptr, nullptr, nullptr, nullptr, "中止", nullptr}},
 };
 
-const Screen* screen_of(int mode)
-{
-    for (const Screen& s : screens)
-        if (s.mode == mode)
-            return &s;
-    return nullptr;
-}
-
 bool is_banner_mode(int mode) { return mode == MODE_START || mode == MODE_EXIT; }
-
-int screen_mode_now;  // the last mode set; nothing else reads it
 
 }  // namespace
 
@@ -326,31 +303,13 @@ void disp_frame2() { static const Template t = double_frame(); write_template(t)
 void disp_frame2C() { static const Template t = double_choices_frame(); write_template(t); }
 void disp_frame3() { static const Template t = title_list_frame(); write_template(t); }
 
-int set_screen_mode(int screen_mode)
-{
-    screen_mode_now = screen_mode;
-    if (screen_mode == 1)
-        iw_f_key(1);
-    else if (screen_mode == 0)
-        iw_f_key(0);
-    return 0;
-}
-
 void disp_screen(int mode)
 {
     iw_clrscr();
     if (is_banner_mode(mode))
         set_screen_mode(1);
-    if (const Screen* s = screen_of(mode)) {
-        iw_reverse(1);
-        iw_printf("%s", kStatusRow);
-        iw_reverse(0);
-        s->draw();
-        iw_reverse(1);
-        iw_printf("%s", kKeyNumberRow);
-        iw_printf("%s", key_label_row(s->labels).c_str());
-        iw_reverse(0);
-    }
+    if (const Screen* s = screen_of(screens, mode))
+        write_templated_screen(kStatusRow, s->draw, key_label_row(s->labels, kWidth));
     if (is_banner_mode(mode)) {
         iw_gotoxy(1, 1);
         getch();

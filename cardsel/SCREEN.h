@@ -2,6 +2,8 @@
 // their labels, the function-key rows and the message row.
 #pragma once
 
+#include "console/templated_screen.h"  // set_screen_mode
+
 // Draws the screen of `mode` and shows the pending message.  For the title
 // banner (modes 0 and 12) it also waits for a key.
 void disp_screen(int mode);
@@ -16,7 +18,3 @@ void disp_frame();
 void disp_frame2();
 void disp_frame2C();
 void disp_frame3();
-
-// 1: the program's full-screen mode, the function-key row hidden;
-// 0: the operating system's normal mode, the row shown.
-int set_screen_mode(int screen_mode);

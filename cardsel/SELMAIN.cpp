@@ -31,8 +31,9 @@ struct Handler {
     int (*run)();
 };
 
-// Modes that have no handler yet, or none at all, are missing here and take
-// the road of an unknown mode.
+// Every mode but the end has its handler here; the end (mode 12) is taken
+// by the loop itself before a handler would run, and any other number takes
+// the road of an unknown mode, back to the start.
 const Handler handlers[] = {
     {MODE_START, init_first},
     {MODE_CARD_EDIT, set_config_data},

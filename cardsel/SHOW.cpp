@@ -8,30 +8,12 @@
 #include "console/CGETCH.h"
 #include "console/IW.h"
 #include "console/key_loop.h"
+#include "cards/view_moves.h"
 #include "cardsel/MODES.h"
 
 int NO_5 = 1;
 
-// The table is in the order of the cell indices; a line moved in it must move
-// in the index too.
-static_assert(card_cells[CELL_CARD_NO].offset == offsetof(c_data, CARD_NO));
-static_assert(card_cells[CELL_TITLE].offset == offsetof(c_data, TITLE));
-static_assert(card_cells[cell_text(1, 1)].offset == offsetof(c_data, TEXT_CARD11));
-static_assert(card_cells[cell_text(3, 2)].offset == offsetof(c_data, TEXT_CARD32));
-static_assert(card_cells[cell_text(5, 2)].offset == offsetof(c_data, TEXT_CARD52));
-static_assert(card_cells[cell_doc(1)].offset == offsetof(c_data, DOC_NAME01));
-static_assert(card_cells[cell_exe(3)].offset == offsetof(c_data, EXE_NAME03));
-static_assert(card_cells[cell_exe(5)].offset == offsetof(c_data, EXE_NAME05));
-static_assert(card_cells[cell_next(1)].offset == offsetof(c_data, NEXT_CARD1));
-static_assert(card_cells[cell_next(5)].offset == offsetof(c_data, NEXT_CARD5));
-static_assert(card_cells[CELL_DATE].offset == offsetof(c_data, MOD_YMD));
-
 namespace {
-
-// Choice k's first row; the star stands on its second.
-constexpr int choice_row(int choice) { return 3 * choice + 3; }
-static_assert(card_cells[cell_text(2, 1)].y == choice_row(2));
-static_assert(card_cells[cell_next(4)].y == choice_row(4));
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)
@@ -40,15 +22,16 @@ void paint(const card_cell& cell, const char* text)
     iw_printf("%.*s", cell.width - 1, text);
 }
 
+// The star stands on the second row of its choice.
 void star(int choice, bool on)
 {
     if (choice >= 1 && choice <= 5)
-        print_string(3, choice_row(choice) + 1, on ? "☆" : "  ");
+        print_string(3, first_row_of_choice(choice) + 1, on ? "☆" : "  ");
 }
 
 }  // namespace
 
-char* field_of(c_data* conf, int mode) { return reinterpret_cast<char*>(conf) + card_cells[mode].offset; }
+char* field_of(c_data* conf, int mode) { return field_in(conf, card_cells[mode]); }
 
 void flash_cell_at(int mode, const c_data* conf, int y)
 {
@@ -112,44 +95,23 @@ int page_down()
     return MODE_STANDARD;
 }
 
-int store_card()
-{
-    write_card_data();
-    return MODE_STANDARD;
-}
-
-int go_back()
-{
-    history_pop();
-    return MODE_STANDARD;
-}
-
-// The digit keys follow a choice's next-card number as it stands.
-template <int Choice>
-int follow_choice()
-{
-    static_assert(Choice >= 1 && Choice <= 5);
-    follow_next_card(Choice);
-    return MODE_STANDARD;
-}
-
 const key_action actions[] = {
     {KEY_UP, mark_previous},
     {KEY_DOWN, mark_next},
     {KEY_ROLL_UP, page_up},
     {KEY_ROLL_DOWN, page_down},
     {KEY_F1, go_to<MODE_MENU>},
-    {KEY_F2, store_card},
+    {KEY_F2, store_card<MODE_STANDARD>},
     {KEY_F3, go_to<MODE_CARD_EDIT>},
     {KEY_F4, go_to<MODE_TYPE>},
     {KEY_F5, go_to<MODE_EXEC>},
     {KEY_F6, go_to<MODE_EXIT>},
-    {KEY_F7, go_back},
-    {'1', follow_choice<1>},
-    {'2', follow_choice<2>},
-    {'3', follow_choice<3>},
-    {'4', follow_choice<4>},
-    {'5', follow_choice<5>},
+    {KEY_F7, go_back<MODE_STANDARD>},
+    {'1', follow_choice<MODE_STANDARD, 1>},
+    {'2', follow_choice<MODE_STANDARD, 2>},
+    {'3', follow_choice<MODE_STANDARD, 3>},
+    {'4', follow_choice<MODE_STANDARD, 4>},
+    {'5', follow_choice<MODE_STANDARD, 5>},
     {'C', go_to<MODE_DOUBLE_CHOICES>},
     {'D', go_to<MODE_DOUBLE>},
     {'E', go_to<MODE_EDITOR>},

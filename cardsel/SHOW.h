@@ -2,10 +2,8 @@
 // choice and the card painter (the back history is cards/history).
 #pragma once
 
-#include <cstddef>
-
 #include "cards/FILE4.h"
-#include "cards/field_walk.h"
+#include "cards/card_screen.h"
 #include "cards/history.h"
 
 extern int NO_5;  // the marked choice, 1 to 5
@@ -25,7 +23,6 @@ enum card_cell_index : int {
     CARD_CELLS,  // 28 and 29 paint nothing
     PAINT_WHOLE_CARD = 30,
 };
-static_assert(CELL_TEXT52 == 11 && CELL_EXE5 == 21 && CELL_NEXT5 == 26 && CELL_DATE == 27);
 
 // The cells of choice k (1 to 5): its two text lines, its document and
 // command names, and its next-card number.
@@ -34,27 +31,15 @@ constexpr int cell_doc(int choice) { return CELL_DOC1 + 2 * (choice - 1); }
 constexpr int cell_exe(int choice) { return CELL_EXE1 + 2 * (choice - 1); }
 constexpr int cell_next(int choice) { return CELL_NEXT1 + choice - 1; }
 
-#define CELL(field, x, y) card_cell{offsetof(c_data, field), sizeof(c_data::field), x, y}
-
-inline constexpr card_cell card_cells[CARD_CELLS] = {
-    CELL(CARD_NO, 7, 3),
-    CELL(TITLE, 25, 3),
-    CELL(TEXT_CARD11, 7, 6),  CELL(TEXT_CARD12, 7, 7),
-    CELL(TEXT_CARD21, 7, 9),  CELL(TEXT_CARD22, 7, 10),
-    CELL(TEXT_CARD31, 7, 12), CELL(TEXT_CARD32, 7, 13),
-    CELL(TEXT_CARD41, 7, 15), CELL(TEXT_CARD42, 7, 16),
-    CELL(TEXT_CARD51, 7, 18), CELL(TEXT_CARD52, 7, 19),
-    CELL(DOC_NAME01, 53, 6),  CELL(EXE_NAME01, 53, 7),
-    CELL(DOC_NAME02, 53, 9),  CELL(EXE_NAME02, 53, 10),
-    CELL(DOC_NAME03, 53, 12), CELL(EXE_NAME03, 53, 13),
-    CELL(DOC_NAME04, 53, 15), CELL(EXE_NAME04, 53, 16),
-    CELL(DOC_NAME05, 53, 18), CELL(EXE_NAME05, 53, 19),
-    CELL(NEXT_CARD1, 70, 6),  CELL(NEXT_CARD2, 70, 9),
-    CELL(NEXT_CARD3, 70, 12), CELL(NEXT_CARD4, 70, 15),
-    CELL(NEXT_CARD5, 70, 18),
-    CELL(MOD_YMD, 69, 3),
-};
-#undef CELL
+// The cells in the order of the paint modes (card_cells[mode] is the cell
+// that mode paints), put together from the card screen's cells.
+inline constexpr card_cell_table<CARD_CELLS> cardsel_cells =
+    cells_in_order<CARD_CELLS>({CELL_CARD_NO, CELL_TITLE, CELL_DATE, CELL_TEXT11, CELL_DOC1, CELL_NEXT1});
+static_assert(every_mode_paints_a_field(cardsel_cells));
+// The names of the cells follow the order the table is built in.
+static_assert(CELL_TEXT12 == CELL_TEXT11 + 1 && CELL_TEXT52 == CELL_TEXT11 + 9 && CELL_EXE1 == CELL_DOC1 + 1 &&
+              CELL_EXE5 == CELL_DOC1 + 9 && CELL_NEXT5 == CELL_NEXT1 + 4);
+inline constexpr const card_cell (&card_cells)[CARD_CELLS] = cardsel_cells.cells;
 
 char* field_of(c_data* conf, int mode);
 

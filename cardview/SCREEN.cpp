@@ -5,7 +5,6 @@
 #include "cardview/SCREEN.h"
 
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "cardview/MODES.h"
@@ -76,24 +75,11 @@ std::array<Row, kFrameRows> card_frame()
 
 const char kStatusRow[] =
     "　ＱＵＩＬＶＡＲ                                                                ";
-const char kKeyNumberRow[] =
-    " [f  1]  [f  2]  [f  3]  [f  4]  [f  5]  [f  6]  [f  7]  [f  8]  [f  9]  [f 10] ";
 static_assert(sizeof kStatusRow - 1 == 80);
-static_assert(sizeof kKeyNumberRow - 1 == 80);
 
-// The labels of keys f1 to f8, each from the third column of its key's
-// cell; nullptr where a key has none.
+// The labels of keys f1 to f8; nullptr where a key has none.
 using KeyLabels = std::array<const char*, 8>;
 constexpr int kLabelRowWidth = 78;
-
-Row key_label_row(const KeyLabels& labels)
-{
-    Row r = blanks(kLabelRowWidth);
-    for (int k = 0; k < 8; ++k)
-        if (labels[k])
-            r.replace(static_cast<std::size_t>(8 * k + 2), std::strlen(labels[k]), labels[k]);
-    return r;
-}
 
 struct Screen {
     int mode;
@@ -108,16 +94,6 @@ const Screen screens[] = {
     {MODE_TYPE, {nullptr, "記憶", "編集", "実行", "参照", "終了", "前面", "　　　"}},
 };
 
-const Screen* screen_of(int mode)
-{
-    for (const Screen& s : screens)
-        if (s.mode == mode)
-            return &s;
-    return nullptr;
-}
-
-int screen_mode_now;  // the last mode set; nothing else reads it
-
 }  // namespace
 
 void disp_frame()
@@ -127,28 +103,9 @@ void disp_frame()
         iw_printf("%s\n", r.c_str());
 }
 
-int set_screen_mode(int screen_mode)
-{
-    screen_mode_now = screen_mode;
-    if (screen_mode == 1)
-        iw_f_key(1);
-    else if (screen_mode == 0)
-        iw_f_key(0);
-    return 0;
-}
-
 void disp_screen(int mode)
 {
     iw_clrscr();
-    const Screen* s = screen_of(mode);
-    if (s == nullptr)
-        return;
-    iw_reverse(1);
-    iw_printf("%s", kStatusRow);
-    iw_reverse(0);
-    disp_frame();
-    iw_reverse(1);
-    iw_printf("%s", kKeyNumberRow);
-    iw_printf("%s", key_label_row(s->labels).c_str());
-    iw_reverse(0);
+    if (const Screen* s = screen_of(screens, mode))
+        write_templated_screen(kStatusRow, disp_frame, key_label_row(s->labels, kLabelRowWidth));
 }

@@ -2,13 +2,11 @@
 // frame, the function-key rows.
 #pragma once
 
+#include "console/templated_screen.h"  // set_screen_mode
+
 // Clears the screen and draws the template of `mode`; a mode without one
 // leaves the screen clear.
 void disp_screen(int mode);
 
 // The card frame, rows 2 to 22, written from the cursor.
 void disp_frame();
-
-// 1: the program's full-screen mode, the function-key row hidden;
-// 0: the operating system's normal mode, the row shown.
-int set_screen_mode(int screen_mode);

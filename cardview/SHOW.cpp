@@ -10,29 +10,10 @@
 #include "console/CGETCH.h"
 #include "console/IW.h"
 #include "console/key_loop.h"
+#include "cards/view_moves.h"
 #include "console/printable.h"
 
 namespace {
-
-// Paint mode i paints field i: every row of the table stands for the field
-// of its own index, so that a line moved in it must move in the field order
-// too.
-constexpr bool cells_in_field_order()
-{
-    const auto at = [](int field, std::size_t offset) { return card_cells[field].offset == offset; };
-    if (!at(F_CARD_NO, offsetof(c_data, CARD_NO)) || !at(F_TITLE, offsetof(c_data, TITLE)) ||
-        !at(F_MOD_YMD, offsetof(c_data, MOD_YMD)))
-        return false;
-    for (int k = 1; k <= 5; ++k) {
-        const int choice = 2 * (k - 1);
-        if (!at(F_TEXT11 + choice, text_line_field(k, 1).offset) ||
-            !at(F_TEXT12 + choice, text_line_field(k, 2).offset) || !at(F_DOC1 + choice, doc_name_field(k).offset) ||
-            !at(F_EXE1 + choice, exe_name_field(k).offset) || !at(F_NEXT1 + k - 1, next_card_field(k).offset))
-            return false;
-    }
-    return true;
-}
-static_assert(cells_in_field_order(), "paint mode i must paint field i");
 
 // Text up to its terminator, and never past its field.
 void paint(const card_cell& cell, const char* text)
@@ -43,7 +24,7 @@ void paint(const card_cell& cell, const char* text)
 
 }  // namespace
 
-char* field_of(c_data* conf, int field) { return reinterpret_cast<char*>(conf) + card_cells[field].offset; }
+char* field_of(c_data* conf, int field) { return field_in(conf, card_cells[field]); }
 
 int flash_datas(int mode, c_data* conf)
 {
@@ -59,45 +40,24 @@ int flash_datas(int mode, c_data* conf)
 
 namespace {
 
-int store_card()
-{
-    write_card_data();
-    return MODE_STANDARD;
-}
-
-int go_back()
-{
-    history_pop();
-    return MODE_STANDARD;
-}
-
-// The digit keys follow a choice's next-card number as it stands.
-template <int Choice>
-int follow_choice()
-{
-    static_assert(Choice >= 1 && Choice <= 5);
-    follow_next_card(Choice);
-    return MODE_STANDARD;
-}
-
 // "*", "+" and "-", the keys beside the numeric keypad, do the same as f2,
 // f3 and f6.  The cursor comes back on as soon as a key acts, before its
 // action, so a read's open error waits for its key with the cursor shown.
 const key_action actions[] = {
-    {KEY_F2, store_card},
-    {'*', store_card},
+    {KEY_F2, store_card<MODE_STANDARD>},
+    {'*', store_card<MODE_STANDARD>},
     {KEY_F3, go_to<MODE_CARD_EDIT>},
     {'+', go_to<MODE_CARD_EDIT>},
     {KEY_F4, go_to<MODE_EXEC>},
     {KEY_F5, go_to<MODE_TYPE>},
     {KEY_F6, go_to<MODE_EXIT>},
     {'-', go_to<MODE_EXIT>},
-    {KEY_F7, go_back},
-    {'1', follow_choice<1>},
-    {'2', follow_choice<2>},
-    {'3', follow_choice<3>},
-    {'4', follow_choice<4>},
-    {'5', follow_choice<5>},
+    {KEY_F7, go_back<MODE_STANDARD>},
+    {'1', follow_choice<MODE_STANDARD, 1>},
+    {'2', follow_choice<MODE_STANDARD, 2>},
+    {'3', follow_choice<MODE_STANDARD, 3>},
+    {'4', follow_choice<MODE_STANDARD, 4>},
+    {'5', follow_choice<MODE_STANDARD, 5>},
 };
 
 }  // namespace

@@ -2,9 +2,7 @@
 // history is cards/history, the same as cardsel's).
 #pragma once
 
-#include <cstddef>
-
-#include "cards/field_walk.h"
+#include "cards/card_screen.h"
 #include "cards/history.h"
 #include "cardview/FILE4.h"
 
@@ -18,27 +16,15 @@ enum CardField : int {
     FIELD_COUNT,
 };
 
-#define CELL(f, member, x, y) card_cell{offsetof(c_data, member), sizeof(c_data::member), x, y}
-
-inline constexpr card_cell card_cells[FIELD_COUNT] = {
-    CELL(F_CARD_NO, CARD_NO, 7, 3),
-    CELL(F_TITLE, TITLE, 25, 3),
-    CELL(F_MOD_YMD, MOD_YMD, 69, 3),
-    CELL(F_TEXT11, TEXT_CARD11, 7, 6),  CELL(F_TEXT12, TEXT_CARD12, 7, 7),
-    CELL(F_TEXT21, TEXT_CARD21, 7, 9),  CELL(F_TEXT22, TEXT_CARD22, 7, 10),
-    CELL(F_TEXT31, TEXT_CARD31, 7, 12), CELL(F_TEXT32, TEXT_CARD32, 7, 13),
-    CELL(F_TEXT41, TEXT_CARD41, 7, 15), CELL(F_TEXT42, TEXT_CARD42, 7, 16),
-    CELL(F_TEXT51, TEXT_CARD51, 7, 18), CELL(F_TEXT52, TEXT_CARD52, 7, 19),
-    CELL(F_DOC1, DOC_NAME01, 53, 6),    CELL(F_EXE1, EXE_NAME01, 53, 7),
-    CELL(F_DOC2, DOC_NAME02, 53, 9),    CELL(F_EXE2, EXE_NAME02, 53, 10),
-    CELL(F_DOC3, DOC_NAME03, 53, 12),   CELL(F_EXE3, EXE_NAME03, 53, 13),
-    CELL(F_DOC4, DOC_NAME04, 53, 15),   CELL(F_EXE4, EXE_NAME04, 53, 16),
-    CELL(F_DOC5, DOC_NAME05, 53, 18),   CELL(F_EXE5, EXE_NAME05, 53, 19),
-    CELL(F_NEXT1, NEXT_CARD1, 70, 6),   CELL(F_NEXT2, NEXT_CARD2, 70, 9),
-    CELL(F_NEXT3, NEXT_CARD3, 70, 12),  CELL(F_NEXT4, NEXT_CARD4, 70, 15),
-    CELL(F_NEXT5, NEXT_CARD5, 70, 18),
-};
-#undef CELL
+// The cells in the order of the fields (card_cells[field] is that field's
+// cell), put together from the card screen's cells.
+inline constexpr card_cell_table<FIELD_COUNT> cardview_cells =
+    cells_in_order<FIELD_COUNT>({F_CARD_NO, F_TITLE, F_MOD_YMD, F_TEXT11, F_DOC1, F_NEXT1});
+static_assert(every_mode_paints_a_field(cardview_cells));
+// The names of the fields follow the order the table is built in.
+static_assert(F_TEXT12 == F_TEXT11 + 1 && F_TEXT52 == F_TEXT11 + 9 && F_EXE1 == F_DOC1 + 1 && F_EXE5 == F_DOC1 + 9 &&
+              F_NEXT5 == F_NEXT1 + 4);
+inline constexpr const card_cell (&card_cells)[FIELD_COUNT] = cardview_cells.cells;
 
 constexpr int PAINT_WHOLE_CARD = 30;  // every field, then the message
 

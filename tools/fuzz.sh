@@ -2,9 +2,7 @@
 # A longer fuzz run: builds build-asan/ and fuzzes every target at once for
 # the given seconds (default 600) from the given seed (default: a new one
 # each run).  Failing inputs are kept in tests/fuzz/corpus/<target>/, where
-# every run of ./test replays them.  Further arguments go to the driver,
-# e.g. --all-faults to look for the faults whose guards are still listed in
-# tests/fuzz/known_faults.cpp.
+# every run of ./test replays them.  Further arguments go to the driver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh

@@ -5,7 +5,7 @@
 // the child, the parent still has the input and keeps it in the corpus as
 // a regression case.
 //
-//   fuzz_driver TARGET [--corpus DIR] [--seconds N] [--seed S] [--all-faults]
+//   fuzz_driver TARGET [--corpus DIR] [--seconds N] [--seed S]
 //   fuzz_driver --list
 #include <signal.h>
 #include <sys/mman.h>
@@ -249,7 +249,7 @@ const Target* find_target(const char* name)
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
-                 "usage: fuzz_driver TARGET [--corpus DIR] [--seconds N] [--seed S] [--all-faults]\n"
+                 "usage: fuzz_driver TARGET [--corpus DIR] [--seconds N] [--seed S]\n"
                  "       fuzz_driver --list\n");
     std::exit(2);
 }
@@ -290,8 +290,6 @@ int main(int argc, char** argv)
             o.seconds = std::atof(argv[++i]);
         else if (arg == "--seed" && has_value)
             o.seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--all-faults")
-            disable_known_fault_guards();
         else
             usage();
     }

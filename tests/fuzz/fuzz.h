@@ -26,13 +26,6 @@ const std::vector<Target>& targets();
 
 [[noreturn]] void fuzz_fail(const char* target, const std::string& why);
 
-// Whether the guard for a known fault that is being mended elsewhere is on:
-// a target skips the input or the check that would report that fault again.
-// The names are listed in known_faults.cpp.
-bool known_fault(const char* name);
-// Turns every guard off, for a run that is to find the known faults too.
-void disable_known_fault_guards();
-
 // The targets, one per file.
 extern const Target key_decoder_target;
 extern const Target card_reader_target;
