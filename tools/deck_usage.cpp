@@ -6,7 +6,9 @@
 namespace deck {
 
 // The text names the limits as they stand in cards/card.h.
-static_assert(LAST_PLACED_CARD == 3253764 && TITLE_BYTES == 42);
+static_assert(LAST_PLACED_CARD == 3253764 && TITLE_BYTES == 42 && CARD_NUMBER_DIGITS == 7);
+static_assert(sizeof(card_660::MOD_YMD) == 8 + 1 && sizeof(card_660::DOC_NAME01) == 12 + 1 &&
+              sizeof(card_660::EXE_NAME01) == 12 + 1);
 
 std::string_view usage_text()
 {
