@@ -32,7 +32,7 @@
 #include "cardsel/SELMAIN.h"
 #include "cardsel/SHOW.h"
 #include "host/term_output.h"
-#include "tools/deck.h"
+#include "tools/deck_parse.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
 #include "platform/screen_frame.h"

@@ -1,8 +1,7 @@
 // The check a card must pass before it is stored.
 #pragma once
 
-constexpr int HIGHEST_STORABLE_CARD = 500;
-constexpr int LARGEST_STEP_BEYOND_LAST = 50;
+#include "cards/card.h"  // HIGHEST_STORABLE_CARD, LARGEST_STEP_BEYOND_LAST
 
 // 0 when the card in CARD may be stored; 1 when it is refused, with the
 // reason in MSG_CODE.

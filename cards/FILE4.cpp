@@ -17,9 +17,9 @@
 
 c_data data_x[10];
 c_data* CARD = data_x;
-char aaa[11];
+char aaa[NUMBER_BUFFER_BYTES];
 std::int32_t MAX_CARD_NO = 0;
-char max_card_no[8] = "0000000";
+char max_card_no[sizeof(c_data::CARD_NO)] = "0000000";
 char file_name[20];
 int MSG_CODE;
 
@@ -224,7 +224,7 @@ int write_card_data()
         dos::close(fd);
         return 1;
     }
-    std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
+    copy_number(aaa, CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;

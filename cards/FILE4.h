@@ -13,7 +13,7 @@
 // The state of the card store, shared by every card screen.
 extern c_data data_x[10];  // CARD is data_x[0]
 extern std::int32_t MAX_CARD_NO;  // highest card number in the file
-extern char max_card_no[8];     // the same as seven digits
+extern char max_card_no[sizeof(c_data::CARD_NO)];  // the same as seven digits
 extern char file_name[20];      // the card file
 
 // Opens the card file as every read does: created when missing, and the

@@ -10,15 +10,14 @@
 // title's bytes to the number.
 std::int32_t card_number(const char* text)
 {
-    constexpr int DIGITS = 7;
     int i = 0;
-    while (i < DIGITS && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    while (i < CARD_NUMBER_DIGITS && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
     bool negative = false;
-    if (i < DIGITS && (text[i] == '+' || text[i] == '-'))
+    if (i < CARD_NUMBER_DIGITS && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     std::int32_t n = 0;
-    for (; i < DIGITS && text[i] >= '0' && text[i] <= '9'; ++i)
+    for (; i < CARD_NUMBER_DIGITS && text[i] >= '0' && text[i] <= '9'; ++i)
         n = n * 10 + (text[i] - '0');
     return negative ? -n : n;
 }
@@ -85,7 +84,10 @@ void terminate_fields(c_data* card)
         field_at(card, f)[f.width - 1] = '\0';
 }
 
-void copy_number(char* to, const char* from) { std::snprintf(to, 11, "%.7s", from); }
+void copy_number(char* to, const char* from)
+{
+    std::snprintf(to, NUMBER_BUFFER_BYTES, "%.*s", CARD_NUMBER_DIGITS, from);
+}
 
 void history_shift_in(char* const history[HISTORY_DEPTH], const char* number)
 {

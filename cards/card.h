@@ -41,8 +41,45 @@ struct card_660 {
 };
 typedef card_660 c_data;
 
+// ---- The limits -------------------------------------------------------------
+// Every limit on records, card numbers and the buffers that hold their texts
+// lives here, so that the programs, the tools and the tests cannot drift.
+
 constexpr std::size_t CARD_SIZE = 660;
 static_assert(sizeof(card_660) == CARD_SIZE);
+
+// A card number text: seven digits with leading zeros ("%07ld"), in an
+// 8-byte field.
+constexpr int CARD_NUMBER_DIGITS = 7;
+static_assert(sizeof(card_660::CARD_NO) == CARD_NUMBER_DIGITS + 1);
+// A number buffer, as `aaa` and the back history keep a number text.
+constexpr std::size_t NUMBER_BUFFER_BYTES = 11;
+// The highest number seven digits write: no move of the views goes past it,
+// and no number field of a description holds more.
+constexpr std::int32_t HIGHEST_CARD_NUMBER = 9999999;
+
+// The largest file position a card's record may start at: what a 32-bit
+// DOS file position holds.
+constexpr std::int64_t LARGEST_RECORD_OFFSET = INT32_MAX;
+// The last card whose record a file position reaches: a record beyond it is
+// no card for any reader.  (cardview stores any card up to it.)
+constexpr long LAST_PLACED_CARD = static_cast<long>(LARGEST_RECORD_OFFSET / CARD_SIZE + 1);
+static_assert(LAST_PLACED_CARD == 3253764);
+
+// What cardsel's check lets a store write: no card above the highest, and
+// none more than the step beyond the highest card of the file.
+constexpr int HIGHEST_STORABLE_CARD = 500;
+constexpr int LARGEST_STEP_BEYOND_LAST = 50;
+
+// A title holds 42 bytes of text before its terminator.
+constexpr std::size_t TITLE_BYTES = sizeof(card_660::TITLE) - 1;
+// A search key, of the title search and of the log search alike: as long as
+// a title at most, in a buffer with its terminator.
+constexpr int SEARCH_KEY_LENGTH = TITLE_BYTES;
+constexpr std::size_t SEARCH_KEY_BYTES = TITLE_BYTES + 1;
+
+// ---- The layout ---------------------------------------------------------------
+
 static_assert(offsetof(card_660, MOD_YMD) == 51);
 static_assert(offsetof(card_660, NEXT_CARD1) == 60);
 static_assert(offsetof(card_660, TEXT_CARD11) == 100);
@@ -114,11 +151,16 @@ constexpr bool fields_cover_record()
 }
 static_assert(fields_cover_record(), "the fields follow each other without a gap over 660 bytes");
 
-// The fields of choice k (1 to 5), looked up by their place in the table.
+// The fields of the card itself, and of choice k (1 to 5), looked up by
+// their place in the table.
+constexpr const card_field& card_no_field() { return CARD_FIELDS[0]; }
+constexpr const card_field& title_field() { return CARD_FIELDS[1]; }
+constexpr const card_field& date_field() { return CARD_FIELDS[2]; }
 constexpr const card_field& next_card_field(int k) { return CARD_FIELDS[3 + (k - 1)]; }
 constexpr const card_field& text_line_field(int k, int line) { return CARD_FIELDS[8 + 2 * (k - 1) + (line - 1)]; }
 constexpr const card_field& doc_name_field(int k) { return CARD_FIELDS[18 + (k - 1)]; }
 constexpr const card_field& exe_name_field(int k) { return CARD_FIELDS[23 + (k - 1)]; }
+static_assert(date_field().offset == offsetof(card_660, MOD_YMD));
 static_assert(next_card_field(5).offset == offsetof(card_660, NEXT_CARD5));
 static_assert(text_line_field(5, 2).offset == offsetof(card_660, TEXT_CARD52));
 static_assert(doc_name_field(5).offset == offsetof(card_660, DOC_NAME05));
@@ -162,8 +204,9 @@ c_data blank_card_numbered(long n);
 // NUL into the last byte of every field.
 void terminate_fields(c_data* card);
 
-// A copy of a card number text into a number buffer (11 bytes, as `aaa`
-// and the back history have them): at most seven bytes, always terminated.
+// A copy of a card number text into a number buffer (NUMBER_BUFFER_BYTES,
+// as `aaa` and the back history have them): at most seven bytes, always
+// terminated.
 void copy_number(char* to, const char* from);
 
 // The back history: the numbers of the cards left, newest first.  A card

@@ -14,10 +14,6 @@
 #include "cards/card.h"
 #include "cards/journal.h"
 
-// The largest file position a card's record may start at: what a 32-bit
-// DOS file position holds.
-constexpr std::int64_t LARGEST_RECORD_OFFSET = INT32_MAX;
-
 // Where the record of card `number` begins, computed in 64 bits; -1 for a
 // number below 1 or a record beyond LARGEST_RECORD_OFFSET, which would
 // otherwise wrap around onto another card's record.

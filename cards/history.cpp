@@ -5,7 +5,8 @@
 #include "cards/card.h"
 #include "cards/store.h"
 
-char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
+char OLD_NO1[NUMBER_BUFFER_BYTES], OLD_NO2[NUMBER_BUFFER_BYTES], OLD_NO3[NUMBER_BUFFER_BYTES],
+    OLD_NO4[NUMBER_BUFFER_BYTES], OLD_NO5[NUMBER_BUFFER_BYTES];
 
 namespace {
 

@@ -4,7 +4,10 @@
 // each program, since going back reads through that program's own store.
 #pragma once
 
-extern char OLD_NO1[11], OLD_NO2[11], OLD_NO3[11], OLD_NO4[11], OLD_NO5[11];
+#include "cards/card.h"
+
+extern char OLD_NO1[NUMBER_BUFFER_BYTES], OLD_NO2[NUMBER_BUFFER_BYTES], OLD_NO3[NUMBER_BUFFER_BYTES],
+    OLD_NO4[NUMBER_BUFFER_BYTES], OLD_NO5[NUMBER_BUFFER_BYTES];
 
 // Both programs start on card 0000001, and every entry of the history is
 // that card: `aaa` and the five entries become "0000001".

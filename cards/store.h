@@ -9,6 +9,6 @@
 #include "cards/card.h"
 
 extern c_data* CARD;  // the current card
-extern char aaa[11];  // number text of the card to address
+extern char aaa[NUMBER_BUFFER_BYTES];  // number text of the card to address
 int read_card_data();
 int write_card_data();  // stores the current card

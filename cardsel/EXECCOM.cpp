@@ -37,7 +37,7 @@ const char* marked(const card_field& (*field)(int choice))
 
 // Makes the start-up directory current again, whatever the launched program
 // did, and puts the console back into the program's own state.
-void return_home()
+void back_from_launch()
 {
     const std::string comline = std::string("CD ") + ot_path;
     pc::run_command(comline.c_str());
@@ -92,7 +92,7 @@ int type_doc()
     iw_printf("command =%s", comline.c_str());
     run_document_line(doc, comline);
     line_break();
-    return_home();
+    back_from_launch();
     getch();
     pc::take_terminal_back();
     return MODE_STANDARD;
@@ -105,7 +105,7 @@ int exec_command()
     iw_clrscr();
     pc::run_command(comline.c_str());
     line_break();
-    return_home();
+    back_from_launch();
     getch();
     pc::take_terminal_back();
     return MODE_STANDARD;
@@ -133,7 +133,7 @@ int edit_doc()
     iw_printf("command =%s", editer_name);
     pc::run_command(editer_name);
     line_break();
-    return_home();
+    back_from_launch();
     pc::take_terminal_back();
     return MODE_STANDARD;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cards/card.h"
 #include "console/IW.h"
 #include "cardsel/SCREEN.h"
 #include "cardsel/MODES.h"
@@ -20,11 +21,9 @@ char* log_key_2;
 
 namespace {
 
-constexpr std::size_t KEY_BYTES = 43;
-
 char* new_key()
 {
-    char* key = static_cast<char*>(std::malloc(KEY_BYTES));
+    char* key = static_cast<char*>(std::malloc(SEARCH_KEY_BYTES));
     if (key == nullptr)
         iw_error_exit("Memory allocation error occured in _input_user (INIT)!");
     key[0] = '\0';

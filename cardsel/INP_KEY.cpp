@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int KEY_COLUMN = 23, FIRST_KEY_ROW = 7, KEY_LENGTH = 42;
+constexpr int KEY_COLUMN = 23, FIRST_KEY_ROW = 7;
 
 void empty_keys()
 {
@@ -54,17 +54,13 @@ block_read read_block(int fd)
 
 enum class scan_end { hit, end_of_file, read_error };
 
-// The record as a read of it into CARD leaves it: its title at most 42 bytes.
+// The record as a read of it into CARD leaves it: its title at most
+// TITLE_BYTES.
 void take_record(const char* record)
 {
     std::memcpy(CARD, record, CARD_SIZE);
     CARD->TITLE[TITLE_BYTES] = '\0';
 }
-
-// The last card whose record a file position reaches: a record beyond it
-// is no card for any reader, so the scan ends there as at the end of the
-// file.
-constexpr long LAST_PLACED_CARD = static_cast<long>(LARGEST_RECORD_OFFSET / CARD_SIZE + 1);
 
 // Examines the records from the handle's position on, `records` of them at
 // most, as one read of 660 bytes after another would: CARD holds the card
@@ -137,6 +133,8 @@ int find_proc()
     }
     const title_keys keys(find_key_1, find_key_2, find_key_3);
     const long start = std::max<long>(card_number(aaa), 1);
+    // A record beyond the last placed card is no card for any reader, so
+    // the scan ends there as at the end of the file.
     const long places = LAST_PLACED_CARD - start + 1;
     long left = places;
     const scan_end end = scan_titles(fd, keys, left);
@@ -144,7 +142,7 @@ int find_proc()
     switch (end) {
     case scan_end::hit:
         MSG_CODE = MSG_FOUND;
-        std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
+        copy_number(aaa, CARD->CARD_NO);
         break;
     case scan_end::end_of_file:
         nothing_more();
@@ -173,7 +171,7 @@ int input_key()
     char* keys[] = {find_key_1, find_key_2, find_key_3};
     for (int k = 0; k < 3; ++k) {
         const int row = FIRST_KEY_ROW + k;
-        if (ln_ed(KEY_COLUMN, row, KEY_LENGTH, KEY_LENGTH, keys[k]) == ED98_EXIT) {
+        if (ln_ed(KEY_COLUMN, row, SEARCH_KEY_LENGTH, SEARCH_KEY_LENGTH, keys[k]) == ED98_EXIT) {
             empty_keys();
             return MODE_TITLE_LIST;
         }

@@ -77,7 +77,7 @@ void cut_path(char* path)
 // when the user cancelled with f6.
 bool edit_field(int x, int y, char* field, bool is_key)
 {
-    if (ln_ed(x, y, 42, 42, field) == ED98_EXIT)
+    if (ln_ed(x, y, SEARCH_KEY_LENGTH, SEARCH_KEY_LENGTH, field) == ED98_EXIT)
         return false;
     if (is_key)
         cut_at_first_word(field, kBlankKey);
@@ -178,8 +178,8 @@ int input_key2()
     if (n < 1 || n > 5)
         return MODE_STANDARD;
     const ChoiceFields f = choice_fields(CARD, n);
-    copy_field(log_key_1, 43, f.line1);
-    copy_field(log_key_2, 43, f.line2);
+    copy_field(log_key_1, SEARCH_KEY_BYTES, f.line1);
+    copy_field(log_key_2, SEARCH_KEY_BYTES, f.line2);
 
     if (!edit_field(23, 7, log_key_1, true) || !edit_field(23, 8, log_key_2, true) ||
         !edit_field(25, 11, in_path, false))

@@ -85,13 +85,7 @@ void tell_report_fault(const char* text)
 
 bool is_absolute(const char* dir)
 {
-    const bool drive = ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')) && dir[1] == ':';
-    return drive ? dir[2] == '\\' : dir[0] == '\\';
-}
-
-bool has_drive(const char* dir)
-{
-    return ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')) && dir[1] == ':';
+    return dos::has_drive_prefix(dir) ? dir[2] == '\\' : dir[0] == '\\';
 }
 
 // The directory the files' full names start with: the search directory as
@@ -114,7 +108,7 @@ bool enter_search_directory()
     char comline[120];
     // Only a real drive prefix goes to the interpreter as a drive change:
     // any other two characters would run as a command.
-    if (has_drive(in_path)) {
+    if (dos::has_drive_prefix(in_path)) {
         std::snprintf(comline, sizeof comline, "%.2s", in_path);
         pc::run_command(comline);
     }
@@ -122,10 +116,11 @@ bool enter_search_directory()
     return pc::run_command(comline) == 0;
 }
 
-void return_home()
+// Makes the start-up directory, and its drive, current again.
+void leave_search_directory()
 {
     std::string comline;
-    if (has_drive(ot_path)) {
+    if (dos::has_drive_prefix(ot_path)) {
         comline.assign(ot_path, 2);
         pc::run_command(comline.c_str());
     }
@@ -278,7 +273,7 @@ int tsfind(WalkCounts* counts)
     if (!enter_search_directory()) {
         iw_printf("%s", "検索ディレクトリに移れません。検索しませんでした。キーを押してください。");
         getch();
-        return_home();
+        leave_search_directory();
         return -1;
     }
     try {
@@ -287,10 +282,10 @@ int tsfind(WalkCounts* counts)
         fail(fatal.text);
     } catch (const ReportFault& fault) {
         tell_report_fault(fault.text);
-        return_home();
+        leave_search_directory();
         return -1;
     }
-    return_home();
+    leave_search_directory();
     if (counts != nullptr)
         *counts = done;
     return 0;

@@ -7,9 +7,6 @@
 
 #include "cards/card.h"
 
-// Card numbers have seven digits: no move of the views goes past this one.
-constexpr std::int32_t HIGHEST_CARD_NUMBER = 9999999;
-
 // `aaa` takes n as seven digits and the card store loads it.
 void load_card(long n);
 

@@ -91,8 +91,8 @@ title_keys::title_keys(const char* key1, const char* key2, const char* key3)
     std::memset(first_, 0, sizeof first_);
     const char* keys[3] = {key1, key2, key3};
     for (int k = 0; k < 3; ++k) {
-        length_[k] = strnlen(keys[k], TITLE_KEY_BYTES - 1);
-        bool starts[TITLE_KEY_BYTES];
+        length_[k] = strnlen(keys[k], SEARCH_KEY_BYTES - 1);
+        bool starts[SEARCH_KEY_BYTES];
         fold_characters(keys[k], length_[k], key_[k], starts);
         key_[k][length_[k]] = '\0';
         if (length_[k] == 0)

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t TITLE_BYTES = 42;  // the title's text, without its terminator
-constexpr std::size_t TITLE_KEY_BYTES = 43;    // a key's buffer
+#include "cards/card.h"  // TITLE_BYTES, SEARCH_KEY_BYTES
+
 extern const char BLANK_KEY[];           // "$$$$$$", the key of a field without a word
 
 // Ends a key after its first word.  Words are split at the ASCII space and
@@ -36,11 +36,11 @@ public:
     bool may_match(const char* title) const;
 
 private:
-    char key_[3][TITLE_KEY_BYTES];
+    char key_[3][SEARCH_KEY_BYTES];
     std::size_t length_[3];
     std::uint8_t first_[256];  // the keys, as bits, that may start with a byte
     std::uint64_t starts_[6];  // each byte a key may start with, in every byte of a word
     int start_count_;
-    std::size_t scan_end_;     // one past the last start position of any key in a title of 42 bytes
+    std::size_t scan_end_;     // one past the last start position of any key in a title of TITLE_BYTES
     bool always_;              // an empty key: every title matches
 };

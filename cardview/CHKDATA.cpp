@@ -23,15 +23,15 @@ struct Rule {
     const char* text;
 };
 constexpr Rule RULES[] = {
-    {has_no_number, MSG_NUMBER_ERROR},
-    {first_choice_leads_nowhere, MSG_NEXT_CARD_ERROR},
+    {has_no_number, NUMBER_ERROR_TEXT},
+    {first_choice_leads_nowhere, NEXT_CARD_ERROR_TEXT},
 };
 
 }  // namespace
 
 int chk_input_data()
 {
-    set_msg(MSG_BLANK);
+    set_msg(BLANK_TEXT);
     for (const Rule& rule : RULES) {
         if (rule.refuses()) {
             set_msg(rule.text);

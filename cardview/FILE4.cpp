@@ -13,7 +13,7 @@
 
 c_data data_x[10];
 c_data* CARD = data_x;
-char aaa[11];
+char aaa[NUMBER_BUFFER_BYTES];
 char file_name[20] = "norvask.kun";
 
 namespace {
@@ -29,7 +29,7 @@ int store_failed(int fd)
     const int err = errno;
     if (fd >= 0)
         dos::close(fd);
-    set_msg(MSG_WRITE_ERROR);
+    set_msg(WRITE_ERROR_TEXT);
     note_write_failure(file_name, err);
     return 0;
 }
@@ -39,7 +39,7 @@ int store_failed(int fd)
 // nothing waits for standard error at the end.
 int store_refused_read_only()
 {
-    set_msg(MSG_STORE_READ_ONLY);
+    set_msg(STORE_READ_ONLY_TEXT);
     return 0;
 }
 
@@ -52,7 +52,7 @@ int seekpos(int fd)
 {
     const std::int64_t offset = record_offset(card_number(aaa));
     if (offset < 0 || dos::seek(fd, offset) < 0) {
-        set_msg(MSG_NUMBER_TOO_LARGE);
+        set_msg(NUMBER_TOO_LARGE_TEXT);
         return -1;
     }
     return 0;
@@ -62,7 +62,7 @@ int seekpos(int fd)
 // that a card registered under it is found; nothing is written for it.
 int read_card_data()
 {
-    set_msg(MSG_BLANK);
+    set_msg(BLANK_TEXT);
     read_as_card_number(aaa, sizeof aaa);
     const int fd = open_card_file_to_read(file_name);
     if (fd < 0)
@@ -70,9 +70,9 @@ int read_card_data()
     // A record cut short by the end of the file comes back as zero bytes,
     // which no number matches.
     if (seekpos(fd) == 0 && read_record(fd, CARD) <= 0)
-        set_msg(MSG_READ_ERROR);
+        set_msg(READ_ERROR_TEXT);
     if (!card_has_number(*CARD, aaa)) {
-        set_msg(MSG_NOT_REGISTERED);
+        set_msg(NOT_REGISTERED_TEXT);
         blank_card_of(CARD, aaa);
     }
     terminate_fields(CARD);
@@ -90,7 +90,7 @@ int write_card_data()
     const int fd = open_card_file(file_name);
     if (fd < 0)
         return read_only_refusal(file_name, errno) ? store_refused_read_only() : store_failed(-1);
-    std::snprintf(aaa, sizeof aaa, "%.7s", CARD->CARD_NO);
+    copy_number(aaa, CARD->CARD_NO);
     if (seekpos(fd) != 0) {
         dos::close(fd);
         return 0;
@@ -108,5 +108,5 @@ int write_card_data()
 void tell_if_read_only()
 {
     if (card_file_is_read_only(file_name))
-        set_msg(has_whole_journal(file_name) ? MSG_READ_ONLY_JOURNAL : MSG_READ_ONLY);
+        set_msg(has_whole_journal(file_name) ? READ_ONLY_JOURNAL_TEXT : READ_ONLY_TEXT);
 }

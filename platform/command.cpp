@@ -69,8 +69,7 @@ bool starts_with_word(std::string_view line, std::string_view word, std::string_
 
 bool is_drive_change(std::string_view line)
 {
-    return line.size() == 2 && line[1] == ':' &&
-           ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+    return line.size() == 2 && dos::has_drive_prefix(line);
 }
 
 int change_directory(std::string_view sjis_dir)

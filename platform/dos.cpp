@@ -53,8 +53,6 @@ std::function<Date()>& test_clock()
     return clock;
 }
 
-bool is_drive_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
-
 // The open does not wait (O_NONBLOCK): opening a FIFO or a terminal of the
 // name must not hang before the file's kind has been looked at.  A regular
 // file then gets its blocking handle back.
@@ -249,10 +247,16 @@ const remembered_directory* remembered_in(std::string_view path, std::string_vie
 
 }  // namespace
 
+bool has_drive_prefix(std::string_view path)
+{
+    return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+           path[1] == ':';
+}
+
 std::string host_name(const char* dos_path)
 {
     std::string_view path(dos_path);
-    if (path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':')
+    if (has_drive_prefix(path))
         path.remove_prefix(2);
     std::string_view rest;
     if (const remembered_directory* d = remembered_in(path, &rest))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -64,6 +65,10 @@ int commit_directory(const char* path);
 // Waits until this handle holds the file's exclusive lock, which the close
 // of the handle gives up again; 0, or -1 when the file system has no locks.
 int lock(int handle);
+
+// Whether a DOS path begins with a drive prefix: a letter of either case
+// and a colon ("A:", "c:\dir").
+bool has_drive_prefix(std::string_view path);
 
 // The host file name of a DOS path: drive prefix dropped, backslashes turned
 // into slashes, Shift-JIS converted to the host's encoding.  A path that

@@ -11,7 +11,7 @@
 #include "cards/journal.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
-#include "tools/deck.h"
+#include "tools/deck_codec.h"
 
 namespace deck {
 namespace {

@@ -35,8 +35,6 @@ std::string link(const std::string& href, const std::string& html)
     return "<a href=\"" + html_escape(href) + "\">" + html + "</a>";
 }
 
-std::string card_page(long n) { return number_text(n) + ".html"; }
-
 std::string title_of(const CardFile& deck, long n) { return utf8_text(deck.text(n, CARD_FIELDS[1])); }
 
 // The title as a page shows it; a card without one still needs something

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "tools/deck.h"
+#include "tools/deck_codec.h"
 #include "tools/deck_files.h"
 
 extern char** environ;
@@ -21,6 +21,8 @@ namespace deck {
 const char* const kNoGraphviz =
     "Graphviz's dot is not installed, so the map cannot be drawn; install it with "
     "\"apt-get install graphviz\" (Debian and Ubuntu) or your system's graphviz package";
+
+std::string card_page(long n) { return number_text(n) + ".html"; }
 
 namespace {
 
@@ -50,7 +52,7 @@ std::string card_node(const CardFile& deck, long n, bool reached, bool page_link
         attrs += ", color=\"#b22222\", fontcolor=\"#b22222\", style=\"rounded,filled\", "
                  "fillcolor=\"#fde4e1\"";
     if (page_links)
-        attrs += ", URL=" + quoted(number_text(n) + ".html") + ", tooltip=" +
+        attrs += ", URL=" + quoted(card_page(n)) + ", tooltip=" +
                  quoted(number_text(n) + (title.empty() ? "" : " " + title));
     return "  " + quoted(number_text(n)) + " [" + attrs + "];\n";
 }

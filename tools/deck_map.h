@@ -20,6 +20,10 @@ std::string map_dot(const CardFile& deck, bool page_links);
 // success; when dot is not installed it says how to install it.
 std::string render_svg(const std::string& dot_graph, const std::string& svg_path);
 
+// The name of card n's page among the deck's web pages, NNNNNNN.html, which
+// the map's nodes link to.
+std::string card_page(long n);
+
 // The text of the error render_svg gives when dot is missing.
 extern const char* const kNoGraphviz;
 

@@ -125,7 +125,7 @@ bool blank_field(const char* field, std::size_t width, const char* blank)
 // The number of a number field when its text is seven digits: the text
 // stops at the first byte that is no digit, so seven digits are there
 // exactly when the first seven bytes are digits.
-std::optional<long> number_in(const char* field) { return seven_digit_number({field, 7}); }
+std::optional<long> number_in(const char* field) { return seven_digit_number({field, CARD_NUMBER_DIGITS}); }
 
 // Below this many records the file is read on one thread.
 constexpr long kRecordsPerThread = 1 << 15;
@@ -273,7 +273,7 @@ std::string utf8_text(std::string_view sjis_text) { return sjis::to_utf8(trimmed
 
 std::optional<long> seven_digit_number(std::string_view text)
 {
-    if (text.size() != 7)
+    if (text.size() != CARD_NUMBER_DIGITS)
         return std::nullopt;
     long n = 0;
     for (const char c : text) {

@@ -1,7 +1,7 @@
 // mkdeck: builds a card file from a readable description, shows a card file
 // as such a description, converts documents to Shift-JIS for the cards to
 // show, and keeps a deck healthy: it checks a card file, draws its map and
-// publishes it as web pages.  The description format lives in deck.cpp, the
+// publishes it as web pages.  The description format lives in deck_parse.cpp, the
 // reading of a card file in deck_read.cpp, and each of the three deck verbs
 // in a file of its own.
 
@@ -22,10 +22,14 @@
 
 #include "platform/whole_file.h"
 #include "tools/deck_check.h"
+#include "tools/deck_codec.h"
+#include "tools/deck_dump.h"
 #include "tools/deck_files.h"
 #include "tools/deck_html.h"
 #include "tools/deck_map.h"
+#include "tools/deck_parse.h"
 #include "tools/deck_read.h"
+#include "tools/deck_usage.h"
 
 namespace {
 

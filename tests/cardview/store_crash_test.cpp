@@ -60,7 +60,7 @@ TEST_F(ViewStoreCrash, EveryCrashPointLeavesTheOldFileOrTheNew)
                 write_card_data();
             },
             c.failing);
-        EXPECT_STREQ(msg, c.failing < 0 ? MSG_BLANK : MSG_WRITE_ERROR);
+        EXPECT_STREQ(msg, c.failing < 0 ? BLANK_TEXT : WRITE_ERROR_TEXT);
         const std::string new_bytes = file_bytes(kCardFile);
         EXPECT_EQ(new_bytes == old_bytes, c.failing >= 0);
         recorded::for_each_crash(before, ops, [&](const recorded::Files& files) {

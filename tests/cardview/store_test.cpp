@@ -319,7 +319,7 @@ TEST_F(ViewStore, AStoreOnACardFileThatBecameUnwritableIsRefused)
         [] {
             set_aaa("0000002");
             read_card_data();
-            EXPECT_STREQ(msg, MSG_BLANK);
+            EXPECT_STREQ(msg, BLANK_TEXT);
             EXPECT_EQ(current_card(), record_bytes(titled_card(2, "card 2")));
         });
     if (!skipped.empty())

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/deck.h"
+#include "tools/deck_dump.h"
 #include "tools_support.h"
 
 namespace {

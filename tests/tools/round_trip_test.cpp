@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "cards/card.h"
-#include "tools/deck.h"
+#include "tools/deck_dump.h"
+#include "tools/deck_parse.h"
 #include "tools_support.h"
 
 namespace {

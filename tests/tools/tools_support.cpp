@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tools/deck.h"
+#include "tools/deck_parse.h"
 
 extern char** environ;
 

@@ -87,7 +87,7 @@ TEST(TitleTest, KeysAreCutAtTheirFirstWord)
         {std::string(42, 'k'), std::string(42, 'k')},
     };
     for (const auto& c : cases) {
-        char key[TITLE_KEY_BYTES] = {};
+        char key[SEARCH_KEY_BYTES] = {};
         std::snprintf(key, sizeof key, "%s", c.typed.c_str());
         cut_at_first_word(key, BLANK_KEY);
         EXPECT_EQ(std::string(key), c.key) << sjis::to_utf8(c.typed);

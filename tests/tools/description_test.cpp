@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/deck.h"
+#include "tools/deck_codec.h"
+#include "tools/deck_dump.h"
+#include "tools/deck_parse.h"
 
 namespace {
 
