@@ -30,7 +30,7 @@
 #include "platform/dirsearch.h"
 #include "platform/dos.h"
 #include "platform/keybios.h"
-#include "unit/log_reference.h"
+#include "cardsel/log_reference.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "cardview/MODES.h"
 #include "cardview/SCREEN.h"
 #include "console/IW.h"
-#include "unit/golden.h"
+#include "golden.h"
 #include "view_fixture.h"
 
 namespace {

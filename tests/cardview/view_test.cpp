@@ -12,7 +12,7 @@
 #include "console/CGETCH.h"
 #include "console/IW.h"
 #include "platform/command.h"
-#include "unit/golden.h"
+#include "golden.h"
 #include "view_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "fuzz/fuzz.h"
 #include "platform/keybios.h"
 #include "platform/machine.h"
-#include "unit/cards_fixture.h"
+#include "cardsel/cards_fixture.h"
 
 namespace fuzz {
 namespace {
