@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "cards/FILE4.h"
+#include "cards/view_moves.h"
 #include "console/key_loop.h"
 #include "cardsel/MODES.h"
 #include "cardsel/SHOW.h"
@@ -49,12 +50,6 @@ int page_down()
     return shown->mode;
 }
 
-int store_card()
-{
-    write_card_data();
-    return MODE_STANDARD;
-}
-
 int go_back()
 {
     history_pop();
@@ -92,7 +87,7 @@ const key_action actions[] = {
     {KEY_ROLL_UP, page_up},
     {KEY_ROLL_DOWN, page_down},
     {KEY_F1, go_to<MODE_MENU>},
-    {KEY_F2, store_card},
+    {KEY_F2, store_card<MODE_STANDARD>},
     {KEY_F3, go_to<MODE_CARD_EDIT>},
     {KEY_F4, go_to<MODE_TYPE>},
     {KEY_F6, go_to<MODE_EXIT>},
