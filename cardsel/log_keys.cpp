@@ -27,10 +27,14 @@ inline std::size_t first_of(std::string_view t, const Keys& keys, std::size_t ba
     return npos;
 }
 
+// The positions past the last whole block, one at a time: a key is
+// compared only where its first byte is.  Every small file ends in such a
+// tail, so it must cost little more than the blocks before it.
 std::size_t find_tail(std::string_view t, const Keys& keys, std::size_t i, std::size_t limit)
 {
+    const char f1 = keys.k1.front(), f2 = keys.k2.front();
     for (; i < limit; ++i)
-        if (keys.start_at(t, i))
+        if ((t[i] == f1 || t[i] == f2) && keys.start_at(t, i))
             return i;
     return npos;
 }
