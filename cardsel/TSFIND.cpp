@@ -48,10 +48,13 @@ void print_text(std::string_view text)
     pc::con_write(out);
 }
 
+using log_matcher::Fault;
+
 // A fatal error of the matcher: the program ends at once, with a failing
 // status, and the text stays readable on standard error.
-[[noreturn]] void fail(const char* text)
+[[noreturn]] void fail(Fault fault)
 {
+    const char* text = log_matcher::text_of(fault);
     print_text(text);
     pc::leave_message(std::string_view(text, std::strlen(text) - 1));
     pc::terminate(1);
@@ -61,24 +64,24 @@ void print_text(std::string_view text)
 // reach first, so that the program never ends while their threads still
 // use what the end tears down.
 struct Fatal {
-    const char* text;
+    Fault fault;
 };
 
-[[noreturn]] void fail_later(const char* text) { throw Fatal{text}; }
+[[noreturn]] void fail_later(Fault fault) { throw Fatal{fault}; }
 
 // A report that cannot be opened or written stops the walk, not the
 // program: the search directory is left, and the user reads the error.
 struct ReportFault {
-    const char* text;
+    Fault fault;
 };
 
-[[noreturn]] void report_fault(const char* text) { throw ReportFault{text}; }
+[[noreturn]] void report_fault(Fault fault) { throw ReportFault{fault}; }
 
 // What the user learns of a report that stopped the search: the error, and
 // that the search stopped there, until a key is pressed.
-void tell_report_fault(const char* text)
+void tell_report_fault(Fault fault)
 {
-    print_text(text);
+    print_text(log_matcher::text_of(fault));
     iw_printf("%s", "検索を中止しました。キーを押してください。");
     getch();
 }
@@ -142,37 +145,22 @@ log_ahead::Outcome write_hits(log_ahead::Searches& searches, int n, const std::f
             [&](const log_ahead::Hit& hit) {
                 print_text(hit.echo);
                 pc::show_progress();
-                if (const char* error = report.append(hit.block))
-                    report_fault(error);
+                if (const Fault fault = report.append(hit.block); fault != Fault::none)
+                    report_fault(fault);
                 ++counts.blocks;
             },
             on_listed);
     } catch (const std::bad_alloc&) {
-        outcome.error = "memory allocation error !!\n";
+        outcome.error = Fault::memory;
     }
-    if (const char* error = report.close())
-        report_fault(error);
-    if (outcome.error != nullptr)
+    if (const Fault fault = report.close(); fault != Fault::none)
+        report_fault(fault);
+    if (outcome.error != Fault::none)
         fail_later(outcome.error);
     return outcome;
 }
 
-// A file of the walk: its name as listed and the host path that opens it
-// from the search directory.  The full name, the search directory's before
-// it, is made only for the file at hand.
-using WalkFile = dos::found_file;
-
 bool searched_kind(const std::string& name) { return is_log_kind(name.c_str()); }
-
-// The search directory's files, in the walk's order.  The files that the
-// walk searches are tested for the right to read by the search's own open.
-std::vector<WalkFile> walk_files()
-{
-    dos::find_t buf;
-    if (dos::findfirst("*.*", &buf, searched_kind) != 0)
-        return {};
-    return std::move(buf.files);
-}
 
 }  // namespace
 
@@ -201,11 +189,12 @@ void pause_walk()
     pc::act_on_signals();
 }
 
-// The walk over the files with their searches run ahead of it.  The
-// searches are queued in batches, so that the threads are woken once for
-// many small files, and no further ahead than a few hundred files: each
-// search holds the hits it found until the walk takes them.
-void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
+// The walk over the search directory.  Each file of the searched kinds is
+// queued for a search as soon as the listing reads it, so the searches run
+// while the rest of a large directory is read; the screen and the report
+// then follow the files in the listing's sorted order.  The threads are
+// woken once for a batch of files.
+void walk(WalkCounts& counts)
 {
     // More threads than this only wait for the memory.
     constexpr unsigned kMostThreads = 32;
@@ -214,34 +203,32 @@ void walk(const std::vector<WalkFile>& files, WalkCounts& counts)
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
     searches.never_search(dos::host_name(otfile_name));
     const std::string prefix = name_prefix();
-    const std::size_t ahead = 32 * static_cast<std::size_t>(threads);
-    std::vector<int> search_of(files.size(), -1);
-    std::size_t queued = 0;
-    int added = 0;
+    constexpr int kQueuedAtOnce = 64;
+    std::vector<int> search_of;  // by the place in the directory's order; -1: not searched
+    const std::vector<dos::found_file> files =
+        dos::list_directory("*.*", searched_kind, [&](const dos::found_file& file) {
+            const bool searched = is_log_kind(file.name.c_str());
+            search_of.push_back(searched ? searches.add(file.host, prefix + file.name) : -1);
+            if (searched && search_of.back() % kQueuedAtOnce == kQueuedAtOnce - 1)
+                searches.start();
+        });
+    searches.start();
     std::string line;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const dos::found_file& file : files) {
         // The screen is shown once the file's name is on it, below.
         pc::act_on_signals();
-        if (queued < i + ahead / 4) {
-            for (; queued < files.size() && queued < i + ahead; ++queued) {
-                if (is_log_kind(files[queued].name.c_str())) {
-                    searches.add(files[queued].host, prefix + files[queued].name);
-                    search_of[queued] = added++;
-                }
-            }
-            searches.start();
-        }
         const auto show = [&] {
-            line.assign(prefix).append(files[i].name);
+            line.assign(prefix).append(file.name);
             const std::size_t n = std::min(line.size(), sizeof infile_buffer - 1);
             std::memcpy(infile_name, line.data(), n);
             infile_name[n] = '\0';
             print_text(line.append("\n"));
             pc::show_progress();
         };
-        if (search_of[i] < 0)
+        const int n = search_of[file.read_at];
+        if (n < 0)
             show();
-        else if (write_hits(searches, search_of[i], show, counts).searched)
+        else if (write_hits(searches, n, show, counts).searched)
             ++counts.files;
     }
 }
@@ -257,11 +244,11 @@ int find_log_data(char* name)
         // A file named for the search that cannot be read is an input that
         // cannot be opened: it is left out only of a walk.
         if (write_hits(searches, 0, [] {}, counts).left_out)
-            fail_later("input file open error !!\n");
+            fail_later(Fault::input_open);
     } catch (const Fatal& fatal) {
-        fail(fatal.text);
+        fail(fatal.fault);
     } catch (const ReportFault& fault) {
-        tell_report_fault(fault.text);
+        tell_report_fault(fault.fault);
         return -1;
     }
     return 0;
@@ -277,11 +264,11 @@ int tsfind(WalkCounts* counts)
         return -1;
     }
     try {
-        walk(walk_files(), done);
+        walk(done);
     } catch (const Fatal& fatal) {
-        fail(fatal.text);
+        fail(fatal.fault);
     } catch (const ReportFault& fault) {
-        tell_report_fault(fault.text);
+        tell_report_fault(fault.fault);
         leave_search_directory();
         return -1;
     }

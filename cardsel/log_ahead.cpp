@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "cardsel/log_matcher.h"
 #include "cardsel/log_report.h"
 #include "platform/dirsearch.h"
 #include "platform/dos.h"
@@ -19,11 +18,15 @@
 namespace log_ahead {
 namespace {
 
+using log_matcher::Fault;
+
 // A search's hits not yet taken by the walk.  A search that runs ahead
 // waits once it holds this many bytes, so that frequent keys cannot fill
-// the memory with the report of files the walk has not reached: the walk
-// keeps a few hundred searches queued at most.
+// the memory with the report of files the walk has not reached.
 constexpr std::size_t kHeldBytes = std::size_t{256} << 10;
+// The hits that all the searches not yet taken may hold together: the walk
+// queues every file of a directory as it reads it, and most have none.
+constexpr std::size_t kAllHeldBytes = std::size_t{64} << 20;
 
 // A file smaller than this is read whole into the thread's own buffer
 // instead of mapped: for a small file the map costs more than the read, and
@@ -37,17 +40,33 @@ constexpr std::int64_t kMapFrom = std::int64_t{1} << 20;
 // arrives while a large file is searched is acted on about this late.
 constexpr std::chrono::milliseconds kPauseEvery{20};
 
-const char kUnopened[] = "input file open error !!\n";
-const char kNoMemory[] = "memory allocation error !!\n";
-
-// Thrown through the scan when its hits are no longer wanted.
-struct Dropped {};
-
 // How far a search has come with its file's open.
 enum class Opened : unsigned char { not_yet, listed, left_out };
 
+// The room for hits that the searches not yet taken share.
+struct Room {
+    std::atomic<std::size_t> held{0};
+    std::mutex m;
+    std::condition_variable freed;
+    std::atomic<unsigned> waiting{0};
+
+    void give_back(std::size_t bytes)
+    {
+        held.fetch_sub(bytes);
+        tell();
+    }
+    void tell()
+    {
+        if (waiting.load() > 0) {
+            std::lock_guard<std::mutex> lock(m);
+            freed.notify_all();
+        }
+    }
+};
+
 struct Job {
     std::string host, name;
+    Room* room = nullptr;
     std::mutex m;
     std::condition_variable changed;
     // A vector, not a deque: it costs no allocation until the first hit, and
@@ -57,12 +76,14 @@ struct Job {
     Opened opened = Opened::not_yet;
     bool searched = false;
     bool done = false;
+    // Whoever runs the search claims it first: a thread, or the walk that
+    // takes it before any thread has.
+    std::atomic<bool> claimed{false};
+    // Set under m once the walk takes the search; also read without it.
+    std::atomic<bool> taken{false};
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
-    // Counts each change the walk waits for (the open tried, a hit, the
-    // end), under m: the walk watches it for a moment before it sleeps.
-    std::atomic<unsigned> changes{0};
-    const char* error = nullptr;
+    Fault error = Fault::none;
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
     const std::function<void()>* direct_listed = nullptr;
@@ -77,150 +98,171 @@ struct Job {
         }
         std::lock_guard<std::mutex> lock(m);
         opened = how;
-        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 
-    void put(Hit hit)
+    // A search not yet taken waits while the walk has all the room.
+    bool wait_for_room()
+    {
+        if (taken || room->held.load(std::memory_order_relaxed) < kAllHeldBytes)
+            return !dropped;
+        ++room->waiting;
+        {
+            std::unique_lock<std::mutex> lock(room->m);
+            room->freed.wait(lock, [this] { return taken || dropped || room->held < kAllHeldBytes; });
+        }
+        --room->waiting;
+        return !dropped;
+    }
+
+    // False once the hits are no longer wanted.
+    bool put(Hit hit)
     {
         if (direct != nullptr) {
             (*direct)(hit);
-            return;
+            return true;
         }
+        if (!wait_for_room())
+            return false;
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock, [this] { return held < kHeldBytes || dropped; });
         if (dropped)
-            throw Dropped{};
-        held += hit.echo.size() + hit.block.size();
+            return false;
+        const std::size_t bytes = hit.echo.size() + hit.block.size();
+        held += bytes;
+        room->held.fetch_add(bytes, std::memory_order_relaxed);
         hits.push_back(std::move(hit));
-        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
+        return true;
     }
 
-    void finish(const char* why)
+    void finish(Fault why)
     {
         std::lock_guard<std::mutex> lock(m);
         done = true;
         error = why;
-        changes.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 };
 
-// The reads of the handle from where it stands: a read error ends the
-// input the way the end of the file does.
-log_matcher::ReadFn reads_of(int fd)
-{
-    return [fd](char* buf, std::size_t n) {
-        const int got = dos::read(fd, buf, static_cast<unsigned>(n));
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
-    };
-}
-
-// The reads of the handle that stop once `left` bytes have come: a file
-// is searched up to the length it had when its search began, so that a
-// file that grows meanwhile (the report of another search into this
-// directory) cannot keep the search going.
-log_matcher::ReadFn reads_up_to(int fd, std::size_t left)
-{
-    return [read = reads_of(fd), left](char* buf, std::size_t n) mutable {
-        const std::size_t got = read(buf, std::min(n, left));
-        left -= got;
-        return got;
-    };
-}
-
 // A small file read whole into a buffer that each thread keeps from file
-// to file.
-std::string_view read_whole(int fd, std::size_t size)
-{
-    thread_local std::unique_ptr<char[]> buffer;
-    thread_local std::size_t capacity = 0;
-    if (capacity < size) {
-        buffer.reset(new char[size]);
-        capacity = size;
+// to file; searched where it lies.
+class WholeFile : public log_matcher::Source {
+public:
+    WholeFile(int fd, std::size_t size)
+    {
+        thread_local std::unique_ptr<char[]> buffer;
+        thread_local std::size_t capacity = 0;
+        if (capacity < size) {
+            buffer.reset(new char[size]);
+            capacity = size;
+        }
+        std::size_t got = 0;
+        for (int n = 1; got < size && n > 0; got += static_cast<std::size_t>(n))
+            n = std::max(dos::read(fd, buffer.get() + got, static_cast<unsigned>(size - got)), 0);
+        bytes_ = {buffer.get(), got};
     }
-    const log_matcher::ReadFn read = reads_of(fd);
-    std::size_t got = 0;
-    for (std::size_t n = 1; got < size && n != 0; got += n)
-        n = read(buffer.get() + got, size - got);
-    return {buffer.get(), got};
-}
+    std::string_view in_memory() override { return bytes_; }
 
-// A small file's search takes a few microseconds: the walk that waits for
-// one watches for its end this many times, giving way to the other threads
-// between, before it sleeps.  A sleep and its wake-up cost two calls into
-// the system, for each file, on both sides.
-constexpr int kWatchesBeforeSleep = 200;
+private:
+    std::string_view bytes_;
+};
 
-void watch_for_change(const Job& job, unsigned seen)
-{
-    for (int i = 0; i < kWatchesBeforeSleep && job.changes.load(std::memory_order_acquire) == seen; ++i)
-        std::this_thread::yield();
-}
+// A large file mapped, and what the map lacks of the length it had when its
+// search began read after it.  A file is searched up to that length, so
+// that a file that grows meanwhile (the report of another search into this
+// directory) cannot keep the search going.  A handle that cannot be moved
+// past the map ends the input the way the end of the file does, and so
+// does a read error.
+class MappedFile : public log_matcher::Source {
+public:
+    MappedFile(int fd, std::size_t size) : fd_(fd), map_(fd)
+    {
+        mapped_ = map_.bytes().substr(0, size);
+        const bool can_read = mapped_.empty() || dos::seek(fd, static_cast<std::int64_t>(mapped_.size())) >= 0;
+        left_ = can_read ? size - mapped_.size() : 0;
+    }
+    std::string_view in_memory() override { return mapped_; }
+    bool holds(std::size_t end) override { return map_.holds(end); }
+    std::size_t read(char* buf, std::size_t n) override
+    {
+        const int got = left_ > 0 ? dos::read(fd_, buf, static_cast<unsigned>(std::min(n, left_))) : 0;
+        const std::size_t k = got > 0 ? static_cast<std::size_t>(got) : 0;
+        left_ = k > 0 ? left_ - k : 0;
+        return k;
+    }
+
+private:
+    int fd_;
+    const pc::FileMap map_;
+    std::string_view mapped_;
+    std::size_t left_ = 0;
+};
+
+// The hits of a search go to its job, each with its block of the report;
+// between the blocks a thread's search stops once its hits are no longer
+// wanted (the walk that dropped it need not wait for a file of gigabytes to
+// be searched to the end), and the walk's own search pauses.
+class ToJob : public log_matcher::Sink {
+public:
+    ToJob(Job& job, const Pause* pause) : job_(job), pause_(pause) {}
+    bool hit(const log_matcher::Window& window) override
+    {
+        return job_.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job_.name, window)});
+    }
+    bool between() override
+    {
+        if (pause_ != nullptr && *pause_)
+            (*pause_)();
+        return !job_.dropped.load(std::memory_order_relaxed);
+    }
+
+private:
+    Job& job_;
+    const Pause* pause_;
+};
 
 // One file's search, up to the length the file had when it was opened: a
-// small file read whole, a large one mapped, and what the map lacks of that
-// length read after it; a file that cannot be mapped is read through.  A
-// handle that cannot be moved past the map ends the input the way the end
-// of the file does.  `pause` runs between the scan's blocks.
-const char* search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
-                   const log_matcher::BetweenFn& pause)
+// small file read whole, a large one mapped.
+Fault search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
+             const Pause* pause)
 {
-    const auto on_hit = [&job](const log_matcher::Window& window) {
-        job.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job.name, window)});
-    };
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0));
-    const log_matcher::ReadFn nothing = [](char*, std::size_t) { return std::size_t{0}; };
-    const log_matcher::HoldsFn always = [](std::size_t) { return true; };
+    ToJob sink(job, pause);
     try {
         if (file.size < kMapFrom) {
-            log_matcher::scan(read_whole(file.handle, size), always, nothing, k1, k2, on_hit, pause);
-            return nullptr;
+            WholeFile source(file.handle, size);
+            log_matcher::scan(source, k1, k2, sink);
+        } else {
+            MappedFile source(file.handle, size);
+            log_matcher::scan(source, k1, k2, sink);
         }
-        const pc::FileMap map(file.handle);
-        const std::string_view mapped = map.bytes().substr(0, size);
-        const bool can_read =
-            mapped.empty() || dos::seek(file.handle, static_cast<std::int64_t>(mapped.size())) >= 0;
-        const log_matcher::ReadFn read_on = can_read ? reads_up_to(file.handle, size - mapped.size()) : nothing;
-        log_matcher::scan(mapped, [&map](std::size_t end) { return map.holds(end); }, read_on, k1, k2, on_hit,
-                          pause);
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    } catch (const Dropped&) {
+        return Fault::memory;
     }
-    return nullptr;
+    return Fault::none;
 }
 
 // Opens the job's file and searches it, unless it is the file never
 // searched.  The open is the walk's test of whether the user may read the
 // file: the listing leaves that test to it for the files searched.
-const char* open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
-                            const log_matcher::BetweenFn& pause)
+Fault open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
+                      const Pause* pause)
 {
     const dos::opened_file file = dos::open_found(job.host);
     job.tried_open(file.refused ? Opened::left_out : Opened::listed);
     if (file.refused)
-        return nullptr;
+        return Fault::none;
     if (file.handle < 0)
-        return kUnopened;
+        return Fault::input_open;
     struct Closer {
         int fd;
         ~Closer() { dos::close(fd); }
     } closer{file.handle};
     if (never.exists && file.id == never)
-        return nullptr;
+        return Fault::none;
     job.searched = true;
     return search(job, file, k1, k2, pause);
-}
-
-// A search thread's pause: a search whose hits are no longer wanted stops
-// at the next block, so the walk that dropped it need not wait for a file
-// of gigabytes to be searched to the end.
-void stop_if_dropped(const Job& job)
-{
-    if (job.dropped.load(std::memory_order_relaxed))
-        throw Dropped{};
 }
 
 }  // namespace
@@ -229,14 +271,17 @@ struct Searches::State {
     std::string k1, k2;
     Pause pause;
     dos::file_id never;
+    Room room;
     std::mutex m;
     std::condition_variable queued;
-    std::deque<std::unique_ptr<Job>> jobs;  // every search queued, by number
-    std::vector<std::unique_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
-    std::size_t next = 0;                    // the first search no thread has taken
-    std::size_t woken = 0;                   // how many the threads were woken for
-    unsigned idle = 0;                       // threads waiting for a search
-    int first = 0;                           // the number of jobs.front()
+    // Every search queued, by number; a search taken is let go of (null),
+    // while a thread may still hold it among those it passed over.
+    std::deque<std::shared_ptr<Job>> jobs;
+    std::vector<std::shared_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
+    std::vector<int> let_go;                     // taken, to be let go of under the lock
+    std::size_t next = 0;                        // the first search no thread has passed
+    std::size_t woken = 0;                       // how many the threads were woken for
+    unsigned idle = 0;                           // threads waiting for a search
     bool closing = false;
     // The threads that may search at a time; the walk lowers it where the
     // system gives no more, while the threads read it.
@@ -263,14 +308,17 @@ struct Searches::State {
 
     // A thread takes a few searches at a time while many wait, so that the
     // threads meet less often at the queue's lock; never so many that the
-    // others stay idle, nor more than one when a few are left.
+    // others stay idle, nor more than one when a few are left.  It claims
+    // each only as it starts on it: the walk runs one itself that no thread
+    // has begun, also one that a thread holds behind a search waiting for
+    // the walk.
     static constexpr std::size_t kMostTakenAtOnce = 8;
 
     void work()
     {
         for (;;) {
-            Job* taken[kMostTakenAtOnce];
-            std::size_t count;
+            std::shared_ptr<Job> taken[kMostTakenAtOnce];
+            std::size_t count = 0;
             {
                 std::unique_lock<std::mutex> lock(m);
                 ++idle;
@@ -278,13 +326,17 @@ struct Searches::State {
                 --idle;
                 if (next >= woken)
                     return;
-                count = std::clamp<std::size_t>((woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
-                for (std::size_t i = 0; i < count; ++i)
-                    taken[i] = jobs[next++].get();
+                const std::size_t want = std::clamp<std::size_t>(
+                    (woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
+                for (; count < want && next < woken; ++next)
+                    if (jobs[next] != nullptr)
+                        taken[count++] = jobs[next];
             }
             for (std::size_t i = 0; i < count; ++i) {
-                Job* job = taken[i];
-                job->finish(open_and_search(*job, never, k1, k2, [job] { stop_if_dropped(*job); }));
+                Job& job = *taken[i];
+                if (!job.claimed.exchange(true))
+                    job.finish(open_and_search(job, never, k1, k2, nullptr));
+                taken[i].reset();
             }
         }
     }
@@ -295,8 +347,22 @@ struct Searches::State {
     {
         job.direct = &on_hit;
         job.direct_listed = &on_listed;
-        job.error = open_and_search(job, never, k1, k2, pause);
+        job.error = open_and_search(job, never, k1, k2, &pause);
         job.done = true;
+    }
+
+    // The searches taken are let go of a few dozen at a time, each time
+    // under the lock the threads share.
+    void let_go_of(int n)
+    {
+        constexpr std::size_t kLetGoEvery = 64;
+        let_go.push_back(n);
+        if (let_go.size() < kLetGoEvery)
+            return;
+        std::lock_guard<std::mutex> lock(m);
+        for (int k : let_go)
+            jobs[static_cast<std::size_t>(k)].reset();
+        let_go.clear();
     }
 };
 
@@ -315,12 +381,18 @@ Searches::~Searches()
         std::lock_guard<std::mutex> lock(state_->m);
         state_->closing = true;
         for (auto& job : state_->jobs) {
+            if (job == nullptr)
+                continue;
             std::lock_guard<std::mutex> job_lock(job->m);
             job->hits.clear();
             job->dropped = true;
             job->changed.notify_all();
         }
         state_->next = state_->woken = state_->jobs.size();
+    }
+    {
+        std::lock_guard<std::mutex> lock(state_->room.m);
+        state_->room.freed.notify_all();
     }
     state_->queued.notify_all();
     for (std::thread& t : state_->threads)
@@ -331,12 +403,14 @@ void Searches::never_search(const std::string& host) { state_->never = dos::id_o
 
 // The search waits with the walk until start(): the walk queues many at
 // once, under one lock.
-void Searches::add(std::string host, std::string name)
+int Searches::add(std::string host, std::string name)
 {
-    auto job = std::make_unique<Job>();
+    auto job = std::make_shared<Job>();
     job->host = std::move(host);
     job->name = std::move(name);
+    job->room = &state_->room;
     state_->unqueued.push_back(std::move(job));
+    return static_cast<int>(state_->jobs.size() + state_->unqueued.size()) - 1;
 }
 
 // Threads that are busy find the new searches when they are done: only
@@ -366,18 +440,20 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
     start();
     // Only the walk changes the queue of searches, so it may read it
     // without the lock; the threads only read it too.
-    Job* job = state_->jobs[static_cast<std::size_t>(n - state_->first)].get();
-    bool told = state_->threads.empty();  // on_listed has had its turn
-    if (told) {
-        state_->next = static_cast<std::size_t>(n - state_->first) + 1;
-        state_->run_here(*job, on_hit, on_listed);
+    Job* job = state_->jobs[static_cast<std::size_t>(n)].get();
+    {
+        std::lock_guard<std::mutex> lock(job->m);
+        job->taken = true;
+        job->changed.notify_all();
     }
+    state_->room.tell();
+    bool told = !job->claimed.exchange(true);  // on_listed has had its turn
+    if (told)
+        state_->run_here(*job, on_hit, on_listed);
     std::vector<Hit> batch;
-    unsigned seen = 0;
     for (;;) {
         bool done;
         Opened opened;
-        watch_for_change(*job, seen);
         {
             std::unique_lock<std::mutex> lock(job->m);
             const auto ready = [job, told] {
@@ -391,10 +467,11 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
                 }
             }
             batch.swap(job->hits);
+            if (job->held > 0)
+                state_->room.give_back(job->held);
             job->held = 0;
             done = job->done;
             opened = job->opened;
-            seen = job->changes.load(std::memory_order_relaxed);
             job->changed.notify_all();
         }
         if (!told && opened == Opened::listed && on_listed)
@@ -407,18 +484,7 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
             break;
     }
     const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
-    // The searches taken are done with; they are let go of a few dozen at a
-    // time, each time under the lock the threads share.
-    constexpr int kLetGoEvery = 64;
-    if (n + 1 - state_->first < kLetGoEvery)
-        return outcome;
-    std::lock_guard<std::mutex> lock(state_->m);
-    while (state_->first <= n && state_->next > 0) {
-        state_->jobs.pop_front();
-        --state_->next;
-        --state_->woken;
-        ++state_->first;
-    }
+    state_->let_go_of(n);
     return outcome;
 }
 

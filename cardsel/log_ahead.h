@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "cardsel/log_matcher.h"
+
 namespace log_ahead {
 
 // A hit of a file: its line for the screen and its block of the report.
@@ -17,9 +19,8 @@ struct Hit {
 
 // What became of a search taken.
 struct Outcome {
-    // The fatal error that ended it (the matcher's message: also the one of
-    // a file that could not be opened), or nullptr.
-    const char* error = nullptr;
+    // The fatal error that ended it (also a file that could not be opened).
+    log_matcher::Fault error = log_matcher::Fault::none;
     bool left_out = false;  // the user may not read the file: it is no file of the walk
     bool searched = false;  // the file was searched: not left out, nor the file never searched
 };
@@ -45,18 +46,21 @@ public:
 
     // Queues the search of the file at the host path `host`, named `name`
     // in the blocks of its hits; the search opens it.  The searches are
-    // numbered from 0 in the order they are added.  Queued searches start
-    // at start() or at the first take(): a walk queues many at once and
-    // wakes the threads once for all of them.
-    void add(std::string host, std::string name);
+    // numbered from 0 in the order they are added: its number.  Queued
+    // searches start at start() or at the first take(): a walk queues many
+    // at once and wakes the threads once for all of them.
+    int add(std::string host, std::string name);
     void start();
 
     // Hands the hits of search `n` to on_hit, in the order of the file, as
     // they come.  Before them, as soon as the search has tried to open its
     // file, on_listed runs unless the file is left out: one the user may not
     // read is left out of the walk as the listing leaves out every other
-    // such file, so the walk shows it nowhere.  Searches are taken in the
-    // order they were added.
+    // such file, so the walk shows it nowhere.  Searches may be taken in any
+    // order, each once (a walk queues them as the directory is read and
+    // takes them sorted); one that no thread has begun runs on the caller's
+    // thread.  The searches not yet taken hold their hits up to a bound,
+    // then wait for their turn.
     Outcome take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed = {});
 
 private:

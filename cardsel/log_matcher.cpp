@@ -1,157 +1,19 @@
 #include "cardsel/log_matcher.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
-#include <string>
+#include <new>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "cardsel/log_keys.h"
 
 namespace log_matcher {
 namespace {
 
 const std::string_view kBlank = " ";
-constexpr std::size_t npos = std::string_view::npos;
-
-// Where the next occurrence of either key starts in [from, limit); npos
-// when there is none.  The block search compares the first and the last
-// byte of both keys against 16 or 32 positions at a time and checks the few
-// positions where both agree.  Every occurrence found lies wholly in `t`:
-// the caller keeps `limit` at most t.size() - longest + 1.
-struct Keys {
-    std::string_view k1, k2;
-    std::size_t longest;
-
-    bool start_at(std::string_view t, std::size_t pos) const
-    {
-        return t.compare(pos, k1.size(), k1) == 0 || t.compare(pos, k2.size(), k2) == 0;
-    }
-};
-
-// Checks the candidate positions of one block, given as bits from `base`.
-inline std::size_t first_of(std::string_view t, const Keys& keys, std::size_t base, std::uint64_t bits,
-                            std::size_t limit, bool* past)
-{
-    while (bits != 0) {
-        const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-        if (pos >= limit) {
-            *past = true;
-            return npos;
-        }
-        if (keys.start_at(t, pos))
-            return pos;
-        bits &= bits - 1;
-    }
-    return npos;
-}
-
-std::size_t find_tail(std::string_view t, const Keys& keys, std::size_t i, std::size_t limit)
-{
-    for (; i < limit; ++i)
-        if (keys.start_at(t, i))
-            return i;
-    return npos;
-}
-
-#if defined(__x86_64__)
-// Both keys' first and last bytes against 32 positions from p: a bit for
-// each position where one key's two bytes agree.
-__attribute__((target("avx2"))) inline __m256i candidates32(const char* p, const __m256i* ends, std::size_t o1,
-                                                            std::size_t o2)
-{
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i e1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o1));
-    const __m256i e2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o2));
-    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at, ends[0]), _mm256_cmpeq_epi8(e1, ends[1])),
-                           _mm256_and_si256(_mm256_cmpeq_epi8(at, ends[2]), _mm256_cmpeq_epi8(e2, ends[3])));
-}
-
-// Goes 64 positions a step: positions without a candidate, nearly all of
-// them for keys worth searching for, cost one test for the two blocks.
-__attribute__((target("avx2"))) std::size_t find_avx2(std::string_view t, const Keys& keys, std::size_t i,
-                                                       std::size_t limit)
-{
-    const __m256i ends[4] = {_mm256_set1_epi8(keys.k1.front()), _mm256_set1_epi8(keys.k1.back()),
-                             _mm256_set1_epi8(keys.k2.front()), _mm256_set1_epi8(keys.k2.back())};
-    const char* p = t.data();
-    const std::size_t o1 = keys.k1.size() - 1, o2 = keys.k2.size() - 1;
-    // The last position whose blocks stay inside `t`, and the last one the
-    // caller asks about.
-    const std::size_t fits = t.size() >= keys.longest + 64 ? t.size() - keys.longest - 64 + 1 : 0;
-    const std::size_t stop = std::min(limit, fits);
-    for (; i < stop; i += 64) {
-        // A mapped file comes from memory, not from the cache: asking for
-        // the bytes a little ahead keeps the next lines on their way.
-        _mm_prefetch(p + i + 2048, _MM_HINT_T0);
-        const __m256i lo = candidates32(p + i, ends, o1, o2);
-        const __m256i hi = candidates32(p + i + 32, ends, o1, o2);
-        if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi)))
-            continue;
-        const std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi)))
-                                       << 32;
-        bool past = false;
-        const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
-        if (pos != npos || past)
-            return pos;
-    }
-    return find_tail(t, keys, i, limit);
-}
-
-std::size_t find_sse2(std::string_view t, const Keys& keys, std::size_t i, std::size_t limit)
-{
-    const __m128i f1 = _mm_set1_epi8(keys.k1.front()), l1 = _mm_set1_epi8(keys.k1.back());
-    const __m128i f2 = _mm_set1_epi8(keys.k2.front()), l2 = _mm_set1_epi8(keys.k2.back());
-    const char* p = t.data();
-    const std::size_t o1 = keys.k1.size() - 1, o2 = keys.k2.size() - 1;
-    for (; i < limit && i + keys.longest + 16 <= t.size(); i += 16) {
-        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o1));
-        const __m128i e2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + o2));
-        const __m128i m = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(at, f1), _mm_cmpeq_epi8(e1, l1)),
-                                       _mm_and_si128(_mm_cmpeq_epi8(at, f2), _mm_cmpeq_epi8(e2, l2)));
-        if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m))) {
-            bool past = false;
-            const std::size_t pos = first_of(t, keys, i, bits, limit, &past);
-            if (pos != npos || past)
-                return pos;
-        }
-    }
-    return find_tail(t, keys, i, limit);
-}
-#endif
-
-bool widest_is_32()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-bool use_32 = widest_is_32();
-
-std::size_t find_either(std::string_view t, std::string_view k1, std::string_view k2, std::size_t from,
-                        std::size_t limit)
-{
-    const Keys keys{k1, k2, std::max(k1.size(), k2.size())};
-#if defined(__x86_64__)
-    return use_32 ? find_avx2(t, keys, from, limit) : find_sse2(t, keys, from, limit);
-#else
-    return find_tail(t, keys, from, limit);
-#endif
-}
-
-// A key with a line feed before its last byte would have to run past the
-// end of its line: it is never found.
-bool within_a_line(std::string_view key) { return key.find('\n') >= key.size() - 1; }
+using log_keys::npos;
 
 // The bytes read and not yet done with.  Every read lands on a page
 // boundary of the buffer: the system copies from its page cache into an
@@ -159,8 +21,22 @@ bool within_a_line(std::string_view key) { return key.find('\n') >= key.size() -
 // the few bytes kept from one read to the next sit right before a page
 // boundary, and the next read goes there.  Unlike a string it does not
 // clear the room it adds for a read, which would cost as much as the read.
+// A thread keeps its buffer from one scan to the next: taken and given back
+// for each file, a buffer of this size is mapped and unmapped by the
+// allocator each time, which costs more than the search of a small file.
 class Buffer {
 public:
+    // Empty, its room kept; a buffer that one input made much larger than
+    // usual is given back.
+    void clear(std::size_t usual)
+    {
+        begin_ = size_ = 0;
+        if (capacity_ > 4 * usual) {
+            bytes_.reset();
+            capacity_ = 0;
+        }
+    }
+
     const char* data() const { return bytes_.get() + begin_; }
     std::size_t size() const { return size_; }
     operator std::string_view() const { return {data(), size_}; }
@@ -226,16 +102,35 @@ private:
 // after `from_` settles where an entry starts.
 class Scanner {
 public:
-    Scanner(std::string_view k1, std::string_view k2, const HitFn& on_hit, const BetweenFn* between = nullptr)
-        : k1_(k1), k2_(k2), longest_(std::max(k1.size(), k2.size())), on_hit_(on_hit), between_(between)
+    Scanner(std::string_view k1, std::string_view k2, Sink& sink, Buffer& buf)
+        : keys_(k1, k2), sink_(sink), buf_(buf)
     {
     }
 
-    void run(const ReadFn& read, std::size_t chunk)
+    // Scans the source's bytes in memory where they lie, asking it whether
+    // they still are the file's before each of their hits, then goes on
+    // with what its reads bring.  The bytes kept for the windows that reach
+    // past the memory are copied before the last question, so they too are
+    // known to be the file's.
+    void run(Source& source, std::size_t chunk)
     {
+        source_ = &source;
+        const std::string_view start = source.in_memory();
+        if (!start.empty()) {
+            t_ = start;
+            in_memory_ = true;
+            const bool more = scan_buffer();
+            in_memory_ = false;
+            if (!more)
+                return;
+            drop_what_is_done();
+            if (!source.holds(start.size()))
+                return;
+        }
         for (;;) {
-            pause();
-            const std::size_t got = read(buf_.room(chunk), chunk);
+            if (!go_on())
+                return;
+            const std::size_t got = source.read(buf_.room(chunk), chunk);
             buf_.grow(got);
             t_ = buf_;
             eof_ = got == 0;
@@ -245,37 +140,22 @@ public:
         }
     }
 
-    // Scans the mapped start of the input in place, asking `holds` before
-    // each of its hits, then goes on with what `read` still brings.  The
-    // bytes kept for the windows that reach past the map are copied before
-    // the last question, so they too are known to be the file's.
-    void run_mapped(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::size_t chunk)
-    {
-        t_ = mapped;
-        holds_ = &holds;
-        const bool more = scan_buffer();
-        holds_ = nullptr;
-        if (!more || stopped_)
-            return;
-        drop_what_is_done();
-        if (holds(mapped.size()))
-            run(read, chunk);
-    }
-
 private:
-    void pause() const
+    bool go_on()
     {
-        if (between_ != nullptr && *between_)
-            (*between_)();
+        stopped_ = stopped_ || !sink_.between();
+        return !stopped_;
     }
 
-    // find_either from from_, a block at a time, pausing before each block.
-    std::size_t find_next(std::size_t limit) const
+    // The key finder from from_, a block at a time, asking the sink before
+    // each block whether to go on.
+    std::size_t find_next(std::size_t limit)
     {
         for (std::size_t at = from_; at < limit;) {
-            pause();
+            if (!go_on())
+                return npos;
             const std::size_t stop = limit - at > kBlockBytes ? at + kBlockBytes : limit;
-            if (const std::size_t pos = find_either(t_, k1_, k2_, at, stop); pos != npos)
+            if (const std::size_t pos = log_keys::find_either(t_, keys_, at, stop); pos != npos)
                 return pos;
             at = stop;
         }
@@ -351,9 +231,12 @@ private:
     // start or the end of the file has a blank for each entry missing.
     bool scan_buffer()
     {
-        const std::size_t limit = eof_ ? t_.size() : (t_.size() + 1 > longest_ ? t_.size() + 1 - longest_ : 0);
+        const std::size_t longest = keys_.longest;
+        const std::size_t limit = eof_ ? t_.size() : (t_.size() + 1 > longest ? t_.size() + 1 - longest : 0);
         for (;;) {
             const std::size_t pos = find_next(limit);
+            if (stopped_)
+                return false;
             if (pos == npos) {
                 resume_ = std::max(from_, limit);
                 return true;
@@ -386,14 +269,15 @@ private:
             if (after == npos)
                 return true;
 
-            if (holds_ != nullptr && !(*holds_)(after)) {
-                stopped_ = true;  // the file has shrunk under the map: it ends here
-                return false;
-            }
+            if (in_memory_ && !source_->holds(after))
+                return false;  // the file has shrunk under the map: it ends here
             Window window;
             for (int i = 0; i < kWindow; ++i)
                 window[i] = i < first || i >= present || starts[i] < blank_end_ ? kBlank : text(starts[i]);
-            on_hit_(window);
+            if (!sink_.hit(window)) {
+                stopped_ = true;
+                return false;
+            }
             from_ = blank_end_ = after;
             remember(starts, first, present);
         }
@@ -419,67 +303,44 @@ private:
             k -= drop;
     }
 
-    std::string_view k1_, k2_;
-    std::size_t longest_;
-    const HitFn& on_hit_;
-    const BetweenFn* between_;
-    Buffer buf_;
-    std::string_view t_;  // the bytes scanned: the buffer's, or the map's
-    const HoldsFn* holds_ = nullptr;
-    bool eof_ = false, stopped_ = false;
+    log_keys::Keys keys_;
+    Sink& sink_;
+    Buffer& buf_;
+    Source* source_ = nullptr;
+    std::string_view t_;  // the bytes scanned: the buffer's, or the source's in memory
+    bool in_memory_ = false, eof_ = false, stopped_ = false;
     std::size_t from_ = 0, blank_end_ = 0, resume_ = 0;
     std::vector<std::size_t> known_;  // up to four entry starts right before from_, oldest first
 };
 
-}  // namespace
-
-namespace {
-
-// Leaves the keys that can be found, a key that cannot taking the other's
-// place; false when neither can.  An empty key would hit every entry: the
-// dialog never lets one be empty.
-bool usable(std::string_view& key1, std::string_view& key2)
-{
-    if (key1.empty() || key2.empty())
-        return false;
-    const bool one = within_a_line(key1), two = within_a_line(key2);
-    if (!one)
-        key1 = key2;
-    if (!two)
-        key2 = key1;
-    return one || two;
-}
+const char* const kFaultTexts[] = {
+    nullptr,
+    "input file open error !!\n",
+    "memory allocation error !!\n",
+    "output file open error !!\n",
+    "output file write error !!\n",
+};
 
 }  // namespace
 
-void set_block_width(int positions) { use_32 = positions != 16 && widest_is_32(); }
-
-void scan(const ReadFn& read, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
+void scan(Source& source, std::string_view key1, std::string_view key2, Sink& sink, std::size_t chunk)
 {
-    if (!usable(key1, key2))
+    if (!log_keys::usable(key1, key2))
         return;
-    Scanner(key1, key2, on_hit).run(read, std::max<std::size_t>(chunk, 1));
+    thread_local Buffer buffer;
+    chunk = std::max<std::size_t>(chunk, 1);
+    buffer.clear(kChunkBytes);
+    Scanner(key1, key2, sink, buffer).run(source, chunk);
 }
 
-void scan(std::string_view mapped, const HoldsFn& holds, const ReadFn& read, std::string_view key1,
-          std::string_view key2, const HitFn& on_hit, const BetweenFn& between, std::size_t chunk)
+std::size_t TextSource::read(char* buf, std::size_t n)
 {
-    if (!usable(key1, key2))
-        return;
-    Scanner(key1, key2, on_hit, &between).run_mapped(mapped, holds, read, std::max<std::size_t>(chunk, 1));
+    const std::size_t k = std::min(n, text_.size());
+    std::memcpy(buf, text_.data(), k);
+    text_.remove_prefix(k);
+    return k;
 }
 
-void scan(std::string_view text, std::string_view key1, std::string_view key2, const HitFn& on_hit, std::size_t chunk)
-{
-    std::size_t at = 0;
-    scan(
-        [&](char* buf, std::size_t n) {
-            const std::size_t k = std::min(n, text.size() - at);
-            std::memcpy(buf, text.data() + at, k);
-            at += k;
-            return k;
-        },
-        key1, key2, on_hit, chunk);
-}
+const char* text_of(Fault fault) { return kFaultTexts[static_cast<int>(fault)]; }
 
 }  // namespace log_matcher

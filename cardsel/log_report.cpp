@@ -14,8 +14,7 @@ namespace {
 
 const char kHeaderStart[] = "***　logfile = ";
 const char kHeaderEnd[] = " ************************* \n";
-const char kOpenError[] = "output file open error !!\n";
-const char kWriteError[] = "output file write error !!\n";
+using log_matcher::Fault;
 
 constexpr char kDosEof = 0x1A;
 
@@ -91,7 +90,7 @@ File::~File()
 // An existing report is opened, never replaced: only a missing one is
 // created, so a report that cannot be read keeps its blocks.  Another
 // program may create it in between: then its report is opened.
-const char* File::open()
+Fault File::open()
 {
     for (int tries = 0; fd_ < 0 && tries < 2; ++tries) {
         fd_ = dos::open_rw(name_);
@@ -99,36 +98,36 @@ const char* File::open()
             fd_ = dos::create(name_);
     }
     if (fd_ < 0)
-        return kOpenError;
+        return Fault::report_open;
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0)
-        return kOpenError;
-    return nullptr;
+        return Fault::report_open;
+    return Fault::none;
 }
 
-const char* File::append(std::string_view block)
+Fault File::append(std::string_view block)
 {
     if (fd_ < 0)
-        if (const char* error = open())
-            return error;
+        if (const Fault fault = open(); fault != Fault::none)
+            return fault;
     const Locked lock(fd_);
     struct stat st;
     if (::fstat(fd_, &st) != 0)
-        return kWriteError;
+        return Fault::report_write;
     char last = 0;
     if (st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) != 1)
-        return kWriteError;
+        return Fault::report_write;
     std::string bytes = st.st_size > 0 ? "\r\n" : "";
     bytes += block;
     const bool written = last == kDosEof ? write_all(fd_, bytes, st.st_size - 1) : write_all(fd_, bytes);
-    return written ? nullptr : kWriteError;
+    return written ? Fault::none : Fault::report_write;
 }
 
-const char* File::close()
+Fault File::close()
 {
     const int fd = fd_;
     fd_ = -1;
-    return fd >= 0 && dos::close(fd) != 0 ? kWriteError : nullptr;
+    return fd >= 0 && dos::close(fd) != 0 ? Fault::report_write : Fault::none;
 }
 
 }  // namespace log_report

@@ -31,16 +31,16 @@ public:
     File& operator=(const File&) = delete;
 
     // Appends the separator, where the report holds something, and the
-    // block.  nullptr, or the error's text: "output file open error !!\n"
-    // when the report can be neither opened nor created, "output file
-    // write error !!\n" when the block could not be written whole.
-    const char* append(std::string_view block);
-    // Gives the handle back; the write error's text when the system then
+    // block.  Fault::report_open when the report can be neither opened nor
+    // created, Fault::report_write when the block could not be written
+    // whole.
+    log_matcher::Fault append(std::string_view block);
+    // Gives the handle back; Fault::report_write when the system then
     // reports a write that failed late.
-    const char* close();
+    log_matcher::Fault close();
 
 private:
-    const char* open();
+    log_matcher::Fault open();
 
     const char* name_;
     int fd_ = -1;

@@ -105,7 +105,7 @@ bool shows_as_it_is(std::string_view host)
 // directory of a hundred thousand files takes a while.
 constexpr int kEntriesBetweenSignals = 4096;
 
-std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened_by_caller)
+std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened_by_caller, const OnFound& on_found)
 {
     std::vector<found_file> files;
     DIR* d = ::opendir(dir.c_str());
@@ -121,7 +121,9 @@ std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened
         std::string shown = shown_name(e->d_name);
         if ((opened_by_caller == nullptr || !opened_by_caller(shown)) && !may_read(fd, *e))
             continue;
-        files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name});
+        files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name, files.size()});
+        if (on_found)
+            on_found(files.back());
     }
     ::closedir(d);
     return sorted(std::move(files));
@@ -141,9 +143,14 @@ std::string shown_name(std::string_view host)
     return name;
 }
 
+std::vector<found_file> list_directory(const char* pattern, OpenedByCaller opened_by_caller, const OnFound& on_found)
+{
+    return list_files(directory_of(pattern), opened_by_caller, on_found);
+}
+
 int findfirst(const char* pattern, find_t* found, OpenedByCaller opened_by_caller)
 {
-    found->files = list_files(directory_of(pattern), opened_by_caller);
+    found->files = list_files(directory_of(pattern), opened_by_caller, {});
     found->next = 0;
     return findnext(found);
 }
@@ -171,6 +178,8 @@ file_id id_of(const std::string& host)
 
 // The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
 // the listing must not hang the walk before its kind has been looked at.
+// The flag stays on the handle of an ordinary file, whose reads it does not
+// change: clearing it would cost a call into the system for each file.
 opened_file open_found(const std::string& host)
 {
     opened_file file;
@@ -180,8 +189,7 @@ opened_file open_found(const std::string& host)
         return file;
     }
     struct stat st;
-    // F_SETFL 0 clears O_NONBLOCK, the only status flag the open set.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = ENODEV;
         return file;

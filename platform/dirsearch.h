@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ namespace dos {
 struct found_file {
     std::string name;  // Shift-JIS, as shown
     std::string host;  // the host path that opens it, from the current directory
+    std::size_t read_at = 0;  // its place in the directory's own order, from 0
 };
 
 struct find_t {
@@ -46,6 +48,14 @@ using OpenedByCaller = bool (*)(const std::string& shown);
 int findfirst(const char* pattern, find_t* found, OpenedByCaller opened_by_caller = nullptr);
 // The next file of the same search: 0, or -1 after the last one.
 int findnext(find_t* found);
+
+// Called for each file as the listing reads it, in the directory's own
+// order, before the files are sorted: a caller may start on them while the
+// rest of a large directory is read.
+using OnFound = std::function<void(const found_file&)>;
+// The files of the directory of `pattern`, sorted as findfirst gives them;
+// empty when it has none or cannot be read.
+std::vector<found_file> list_directory(const char* pattern, OpenedByCaller opened_by_caller, const OnFound& on_found);
 
 // The Shift-JIS name that shows the host file name `host` (UTF-8 as far as
 // it is any), with the replacements above.

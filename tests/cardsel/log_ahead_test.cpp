@@ -19,6 +19,7 @@
 
 #include "cardsel/log_matcher.h"
 #include "cardsel/log_report.h"
+#include "log_reference.h"
 #include "support.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::string keyed_lines(int n, int every)
 std::vector<log_ahead::Hit> hits_of(const std::string& text, const std::string& name)
 {
     std::vector<log_ahead::Hit> hits;
-    log_matcher::scan(text, "KEY", "$$$$$$$", [&](const log_matcher::Window& w) {
+    scan_text(text, "KEY", "$$$$$$$", [&](const log_matcher::Window& w) {
         hits.push_back({std::string(w[log_matcher::kUnderTest]), log_report::block(name, w)});
     });
     return hits;
@@ -62,24 +63,34 @@ bool same(const std::vector<log_ahead::Hit>& a, const std::vector<log_ahead::Hit
     return true;
 }
 
+// Taken in the order added or in any other (a walk queues the files as the
+// directory is read and takes them sorted), every search gives its file's
+// hits.  Files 0 to 3 are large and all hits: they outrun the walk, and
+// the searches that hold them wait for the walk, on every thread, while the
+// walk takes the other files first in the reversed order.
 TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
 {
-    // File 3 is large and all hits: they outrun the walk and its search has
-    // to wait for the walk to take them.
     std::vector<std::string> texts;
     for (int f = 0; f < 24; ++f)
-        texts.push_back(f == 3 ? keyed_lines(400000, 1) : keyed_lines(200 + 37 * f, 3 + f % 5));
-    log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+        texts.push_back(f < 4 ? keyed_lines(400000, 1) : keyed_lines(200 + 37 * f, 3 + f % 5));
     const auto name = [](std::size_t f) { return "f" + std::to_string(f) + ".log"; };
     for (std::size_t f = 0; f < texts.size(); ++f)
-        searches.add(log(name(f), texts[f]), name(f));
-    for (std::size_t f = 0; f < texts.size(); ++f) {
-        SCOPED_TRACE(f);
-        std::vector<log_ahead::Hit> got;
-        EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }).error, nullptr);
-        const std::vector<log_ahead::Hit> expected = hits_of(texts[f], name(f));
-        EXPECT_FALSE(expected.empty());
-        EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
+        log(name(f), texts[f]);
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as added");
+        log_ahead::Searches searches("KEY", "$$$$$$$", 4);
+        for (std::size_t f = 0; f < texts.size(); ++f)
+            searches.add(name(f), name(f));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t f = reversed ? texts.size() - 1 - i : i;
+            SCOPED_TRACE(f);
+            std::vector<log_ahead::Hit> got;
+            EXPECT_EQ(searches.take(static_cast<int>(f), [&](const log_ahead::Hit& h) { got.push_back(h); }).error,
+                      log_matcher::Fault::none);
+            const std::vector<log_ahead::Hit> expected = hits_of(texts[f], name(f));
+            EXPECT_FALSE(expected.empty());
+            EXPECT_TRUE(same(got, expected)) << got.size() << " hits against " << expected.size();
+        }
     }
 }
 
@@ -187,8 +198,8 @@ void limit_processes()
     searches.add(file, "f.log");
     for (int n = 0; n < 2; ++n) {
         std::vector<log_ahead::Hit> got;
-        const char* error = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); }).error;
-        if (error != nullptr || !same(got, expected))
+        const log_matcher::Fault error = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); }).error;
+        if (error != log_matcher::Fault::none || !same(got, expected))
             std::_Exit(1);
     }
     std::_Exit(0);

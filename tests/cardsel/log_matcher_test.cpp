@@ -14,6 +14,7 @@
 using namespace std::string_literals;
 
 #include "cardsel/INIT.h"
+#include "cardsel/log_keys.h"
 #include "cardsel/log_matcher.h"
 #include "cardsel/TSFIND.h"
 #include "log_reference.h"
@@ -66,7 +67,7 @@ protected:
 std::string windows_of(const std::string& text, const char* k1, const char* k2, std::size_t chunk)
 {
     std::string out;
-    log_matcher::scan(text, k1, k2, [&](const log_matcher::Window& w) {
+    scan_text(text, k1, k2, [&](const log_matcher::Window& w) {
         for (std::string_view e : w)
             out.append(e).append("|");
         out += "#";
@@ -83,23 +84,23 @@ std::string windows_of_mapped(const std::string& text, const char* k1, const cha
 {
     std::unique_ptr<char[]> map(new char[std::max<std::size_t>(mapped, 1)]);
     std::memcpy(map.get(), text.data(), mapped);
-    std::size_t at = mapped;
+    struct Mapped : log_matcher::TextSource {
+        Mapped(std::string_view map, std::string_view rest, std::size_t holds_to)
+            : TextSource(rest), map(map), holds_to(holds_to)
+        {
+        }
+        std::string_view in_memory() override { return map; }
+        bool holds(std::size_t end) override { return end <= holds_to; }
+        std::string_view map;
+        std::size_t holds_to;
+    } source(std::string_view(map.get(), mapped), std::string_view(text).substr(mapped), holds_to);
     std::string out;
-    log_matcher::scan(
-        std::string_view(map.get(), mapped), [&](std::size_t end) { return end <= holds_to; },
-        [&](char* buf, std::size_t n) {
-            const std::size_t k = std::min(n, text.size() - at);
-            std::memcpy(buf, text.data() + at, k);
-            at += k;
-            return k;
-        },
-        k1, k2,
-        [&](const log_matcher::Window& w) {
-            for (std::string_view e : w)
-                out.append(e).append("|");
-            out += "#";
-        },
-        {}, chunk);
+    EveryHit sink([&](const log_matcher::Window& w) {
+        for (std::string_view e : w)
+            out.append(e).append("|");
+        out += "#";
+    });
+    log_matcher::scan(source, k1, k2, sink, chunk);
     return out;
 }
 
@@ -316,9 +317,9 @@ TEST_F(LogMatcher, RandomFilesAgreeWithTheReference)
         const std::string whole = windows_of(log, k[0], k[1], log.size() + 1);
         for (std::size_t chunk : {1, 3, 80, 81, 500})
             EXPECT_EQ(windows_of(log, k[0], k[1], chunk), whole) << "chunk " << chunk;
-        log_matcher::set_block_width(16);
+        log_keys::set_block_width(16);
         EXPECT_EQ(windows_of(log, k[0], k[1], log.size() + 1), whole) << "16 positions at a time";
-        log_matcher::set_block_width(0);
+        log_keys::set_block_width(0);
         // A mapped file gives the same, also when it has grown since it was
         // mapped and the rest is read after the map.
         const std::size_t split = std::uniform_int_distribution<std::size_t>(0, log.size())(rng);

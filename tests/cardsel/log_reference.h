@@ -10,6 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "cardsel/log_matcher.h"
+
+// A sink that hands every hit to `on_hit` and never stops the scan.
+template <typename OnHit>
+struct EveryHit : log_matcher::Sink {
+    explicit EveryHit(OnHit f) : on_hit(f) {}
+    bool hit(const log_matcher::Window& window) override
+    {
+        on_hit(window);
+        return true;
+    }
+    OnHit on_hit;
+};
+
+// Scans `text` in memory, read `chunk` bytes at a time, each hit to `on_hit`.
+template <typename OnHit>
+void scan_text(std::string_view text, std::string_view k1, std::string_view k2, OnHit on_hit,
+               std::size_t chunk = log_matcher::kChunkBytes)
+{
+    log_matcher::TextSource source(text);
+    EveryHit<OnHit> sink(on_hit);
+    log_matcher::scan(source, k1, k2, sink, chunk);
+}
+
 inline std::string log_block_header(const std::string& name)
 {
     return "***\x81\x40logfile = " + name + " ************************* \n";
