@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,10 @@
 
 #include "platform/dos.h"
 #include "platform/sjis.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace deck {
 namespace {
@@ -70,45 +75,206 @@ const Characters& characters()
     return table;
 }
 
-// Which 16-byte blocks of a record hold a byte that is neither printable
-// ASCII nor NUL, bit i for bytes 16i to 16i + 15: most records of a deck
-// hold none, and a field whose blocks hold none needs no closer look.  The
-// blocks are compared as vectors, which the compiler does on any machine.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlocks = (CARD_SIZE + 15) / 16;
-static_assert(kBlocks <= 64);
+// The bytes of a record sorted into the classes that the reading of its
+// fields asks about, one bit per byte (bit i of word w for byte 64w + i),
+// with a spare word of zeros past the end, so that any field's bits are
+// taken from two words.  Only the classes that sort_bytes sorted are set.  Sixteen bytes are sorted at once: most of a deck's
+// bytes are text, and a byte at a time left the check far behind the read.
+constexpr std::size_t kWords = (CARD_SIZE + 63) / 64 + 1;
+struct ByteClasses {
+    std::uint64_t nul[kWords];     // 0x00
+    std::uint64_t odd[kWords];     // neither NUL nor printable ASCII
+    std::uint64_t lead[kWords];    // 0x81-0x9F, 0xE0-0xFC: starts a pair
+    std::uint64_t single[kWords];  // 0x20-0x7E, 0xA1-0xDF: a character alone
+    std::uint64_t trail[kWords];   // 0x40-0x7E, 0x80-0xFC: may end a pair
+    std::uint64_t full[kWords];    // leads a row of characters without a gap
+};
+static_assert(sjis::is_lead_byte(0x81) && sjis::is_lead_byte(0x9F) && sjis::is_lead_byte(0xE0) &&
+              sjis::is_lead_byte(0xFC) && !sjis::is_lead_byte(0x80) && !sjis::is_lead_byte(0xA0) &&
+              !sjis::is_lead_byte(0xDF) && !sjis::is_lead_byte(0xFD));
+static_assert(sjis::is_trail_byte(0x40) && sjis::is_trail_byte(0x7E) && sjis::is_trail_byte(0x80) &&
+              sjis::is_trail_byte(0xFC) && !sjis::is_trail_byte(0x3F) && !sjis::is_trail_byte(0x7F) &&
+              !sjis::is_trail_byte(0xFD));
 
-std::uint64_t odd_blocks(const char* record)
+// The lead bytes whose every pair with a trail byte is a character: the
+// kanji and the rows that the codec maps whole.  A pair led by one of them
+// needs no look into the table of characters; they lie in a few ranges.
+struct LeadRange {
+    int lo, hi;
+};
+struct FullRows {
+    LeadRange ranges[16];
+    int count = 0;
+};
+const FullRows& full_rows()
+{
+    static const FullRows rows = [] {
+        FullRows r;
+        const Characters& chars = characters();
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            bool full = sjis::is_lead_byte(static_cast<std::uint8_t>(lead));
+            for (int trail = 0x40; full && trail <= 0xFC; ++trail)
+                full = !sjis::is_trail_byte(static_cast<std::uint8_t>(trail)) ||
+                       chars.has(static_cast<std::uint32_t>(lead << 8 | trail));
+            if (!full)
+                continue;
+            if (r.count > 0 && r.ranges[r.count - 1].hi == lead - 1)
+                r.ranges[r.count - 1].hi = lead;
+            else if (r.count < static_cast<int>(std::size(r.ranges)))
+                r.ranges[r.count++] = {lead, lead};
+        }
+        return r;
+    }();
+    return rows;
+}
+
+#if defined(__SSE2__)
+// The bytes of v from lo to hi, as a mask of 16 bits.
+[[gnu::always_inline]] inline std::uint64_t in_range(__m128i v, int lo, int hi)
+{
+    const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    const __m128i top = _mm_set1_epi8(static_cast<char>(hi - lo));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, top), x)));
+}
+
+[[gnu::always_inline]] inline __m128i block_at(const char* bytes)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// NUL and the bytes that are neither NUL nor printable ASCII.
+[[gnu::always_inline]] inline void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& odd)
+{
+    const __m128i v = block_at(bytes);
+    nul = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    odd = ~(nul | in_range(v, 0x20, 0x7E)) & 0xFFFF;
+}
+
+[[gnu::always_inline]] inline void sort_text(const char* bytes, const FullRows& rows, std::uint64_t& lead,
+                                             std::uint64_t& single, std::uint64_t& trail, std::uint64_t& full)
+{
+    const __m128i v = block_at(bytes);
+    lead = in_range(v, 0x81, 0x9F) | in_range(v, 0xE0, 0xFC);
+    single = in_range(v, 0x20, 0x7E) | in_range(v, 0xA1, 0xDF);
+    trail = in_range(v, 0x40, 0x7E) | in_range(v, 0x80, 0xFC);
+    full = 0;
+    for (int i = 0; i < rows.count; ++i)
+        full |= in_range(v, rows.ranges[i].lo, rows.ranges[i].hi);
+}
+#else
+template <typename Is>
+std::uint64_t bytes_that(const char* bytes, Is is)
 {
     std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < CARD_SIZE / 16; ++i) {
-        Block v;
-        std::memcpy(&v, record + 16 * i, sizeof v);
-        const auto odd = (v - 1 < 0x1F) | (v >= 0x7F);
-        std::uint64_t half[2];
-        std::memcpy(half, &odd, sizeof half);
-        mask |= static_cast<std::uint64_t>((half[0] | half[1]) != 0) << i;
-    }
-    for (std::size_t j = CARD_SIZE / 16 * 16; j < CARD_SIZE; ++j) {
-        const auto b = static_cast<unsigned char>(record[j]);
-        if ((b != 0 && b < 0x20) || b >= 0x7F)
-            mask |= std::uint64_t{1} << (kBlocks - 1);
-    }
+    for (int i = 0; i < 16; ++i)
+        mask |= static_cast<std::uint64_t>(is(static_cast<std::uint8_t>(bytes[i]))) << i;
     return mask;
 }
 
-// The blocks each field of CARD_FIELDS lies in.
-constexpr std::array<std::uint64_t, std::size(CARD_FIELDS)> field_blocks()
+void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& odd)
 {
-    std::array<std::uint64_t, std::size(CARD_FIELDS)> blocks{};
-    for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
-        const card_field& f = CARD_FIELDS[i];
-        for (std::size_t b = f.offset / 16; b <= (f.offset + f.width - 1) / 16; ++b)
-            blocks[i] |= std::uint64_t{1} << b;
-    }
-    return blocks;
+    nul = bytes_that(bytes, [](std::uint8_t b) { return b == 0; });
+    odd = bytes_that(bytes, [](std::uint8_t b) { return b != 0 && (b < 0x20 || b > 0x7E); });
 }
-constexpr auto kFieldBlocks = field_blocks();
+
+void sort_text(const char* bytes, const FullRows& rows, std::uint64_t& lead, std::uint64_t& single,
+               std::uint64_t& trail, std::uint64_t& full)
+{
+    lead = bytes_that(bytes, sjis::is_lead_byte);
+    single = bytes_that(bytes, [](std::uint8_t b) { return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF); });
+    trail = bytes_that(bytes, sjis::is_trail_byte);
+    full = bytes_that(bytes, [&](std::uint8_t b) {
+        for (int i = 0; i < rows.count; ++i)
+            if (b >= rows.ranges[i].lo && b <= rows.ranges[i].hi)
+                return true;
+        return false;
+    });
+}
+#endif
+
+// The classes of a record's bytes, sixteen at a time and a word of 64 at
+// a time.  Those that only Shift-JIS text needs are sorted only when a byte
+// is neither NUL nor printable ASCII, which most records of most decks
+// hold none of.  The last block reaches past the record, and is copied.
+void sort_bytes(ByteClasses& c, const char* record)
+{
+    constexpr std::size_t whole = CARD_SIZE / 16 * 16;
+    char last[16] = {};
+    std::memcpy(last, record + whole, CARD_SIZE - whole);
+    const auto block = [&](std::size_t at) { return at == whole ? last : record + at; };
+    std::uint64_t any_odd = 0;
+    for (std::size_t w = 0; w * 64 < CARD_SIZE; ++w) {
+        std::uint64_t nul = 0, odd = 0;
+        for (std::size_t at = w * 64; at < w * 64 + 64 && at < CARD_SIZE; at += 16) {
+            std::uint64_t n, o;
+            sort_plain(block(at), n, o);
+            nul |= n << (at % 64);
+            odd |= o << (at % 64);
+        }
+        c.nul[w] = nul;
+        c.odd[w] = odd;
+        any_odd |= odd;
+    }
+    c.nul[kWords - 1] = c.odd[kWords - 1] = 0;
+    if (any_odd == 0)
+        return;
+    const FullRows& rows = full_rows();
+    for (std::size_t w = 0; w * 64 < CARD_SIZE; ++w) {
+        std::uint64_t lead = 0, single = 0, trail = 0, full = 0;
+        for (std::size_t at = w * 64; at < w * 64 + 64 && at < CARD_SIZE; at += 16) {
+            std::uint64_t l, s, t, f;
+            sort_text(block(at), rows, l, s, t, f);
+            lead |= l << (at % 64);
+            single |= s << (at % 64);
+            trail |= t << (at % 64);
+            full |= f << (at % 64);
+        }
+        c.lead[w] = lead;
+        c.single[w] = single;
+        c.trail[w] = trail;
+        c.full[w] = full;
+    }
+    c.lead[kWords - 1] = c.single[kWords - 1] = c.trail[kWords - 1] = c.full[kWords - 1] = 0;
+}
+
+// The `width` bits of a class from byte `at` on (width at most 63).
+std::uint64_t bits_at(const std::uint64_t* words, std::size_t at, std::size_t width)
+{
+    const std::size_t w = at / 64, shift = at % 64;
+    const std::uint64_t low = words[w] >> shift, high = (words[w + 1] << 1) << (63 - shift);
+    return (low | high) & ((std::uint64_t{1} << width) - 1);
+}
+
+constexpr std::uint64_t kEvenBytes = 0x5555555555555555;
+
+// The offset of the first byte of a field's text (its first `length`
+// bytes) that starts no character, or -1.  Its characters are found all at
+// once: within a run of bytes that may lead a pair, counted from a byte
+// that cannot, the pairs start at every second byte, as the reading from
+// the start would find them.  Where the run starts is found by adding its
+// first bit, which carries through the runs that start on an even byte.
+int first_bad_in(const ByteClasses& c, const char* record, std::size_t at, std::size_t length)
+{
+    if (bits_at(c.odd, at, length) == 0)
+        return -1;
+    const std::uint64_t text = (std::uint64_t{1} << length) - 1;
+    const std::uint64_t lead = bits_at(c.lead, at, length);
+    const std::uint64_t starts = lead & ~(lead << 1);
+    const std::uint64_t odd_runs = (lead + (starts & kEvenBytes)) & lead;
+    const std::uint64_t leads = ((lead & ~odd_runs) & kEvenBytes) | (odd_runs & ~kEvenBytes);
+    const std::uint64_t trails = leads << 1;
+    const std::uint64_t trail_shaped = bits_at(c.trail, at, length);
+    std::uint64_t bad = (text & ~(leads | trails) & ~bits_at(c.single, at, length)) | (leads & ~(text >> 1)) |
+                        ((trails & text & ~trail_shaped) >> 1);
+    const Characters& chars = characters();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record + at);
+    const std::uint64_t full = bits_at(c.full, at, length);
+    for (std::uint64_t pairs = leads & ~full & (trail_shaped >> 1); pairs != 0; pairs &= pairs - 1) {
+        const int i = std::countr_zero(pairs);
+        bad |= static_cast<std::uint64_t>(!chars.has(static_cast<std::uint32_t>(bytes[i]) << 8 | bytes[i + 1])) << i;
+    }
+    return bad == 0 ? -1 : std::countr_zero(bad);
+}
 
 // Whether a field of `width` bytes holds blanks alone (or nothing).  The
 // blank card's own value, blanks and NULs, is the common case and is known
@@ -381,25 +547,17 @@ std::unique_ptr<CardFile> CardFile::open(const std::string& path, std::string& e
 // ones whose size makes the wait felt.
 void CardFile::read_places()
 {
-    const std::size_t full = bytes_.size() / CARD_SIZE;
-    places_.assign(full + (tail_length() > 0 ? 1 : 0), Place::tail);
-    faults_.assign(places_.size(), Faults{});
-    next_.assign(places_.size() * 5, kNoLink);
-    const long count = static_cast<long>(full);
-    const long cores = std::max(1u, std::thread::hardware_concurrency());
-    const long threads = std::clamp(std::min(count / kRecordsPerThread, cores), 1L, kMostThreads);
+    const long count = static_cast<long>(bytes_.size() / CARD_SIZE);
+    links_ = Links(count + (tail_length() > 0 ? 1 : 0));
+    faults_.assign(static_cast<std::size_t>(links_.places()), Faults{});
+    const int threads = RecordStream::stretches_for(count);
     const long stretch = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (long t = 1; t < threads; ++t)
-        workers.emplace_back([this, t, stretch, count] {
-            read_range(t * stretch + 1, std::min(count, (t + 1) * stretch));
-        });
-    read_range(1, std::min(count, stretch));
-    for (std::thread& w : workers)
-        w.join();
+    on_threads(threads, [&](int t) { read_range(t * stretch + 1, std::min(count, (t + 1) * stretch)); });
     if (fd_ >= 0 && tail_length() > 0)
-        read_bytes(full * CARD_SIZE, bytes_.size());
-    stored_count_ = std::count(places_.begin(), places_.end(), Place::card);
+        read_bytes(static_cast<std::size_t>(count) * CARD_SIZE, bytes_.size());
+    stored_count_ = 0;
+    for (long n = 1; n <= links_.places(); ++n)
+        stored_count_ += links_.stored(n);
 }
 
 // Reads the bytes of a stretch of the file into their place in memory, a
@@ -412,8 +570,11 @@ void CardFile::read_range(long first, long last)
         const std::size_t from = static_cast<std::size_t>(n - 1) * CARD_SIZE;
         if (fd_ >= 0 && !read_bytes(from, from + static_cast<std::size_t>(count) * CARD_SIZE))
             return;
-        for (long i = 0; i < count; ++i)
-            read_record(n + i, record(n + i));
+        for (long i = 0; i < count; ++i) {
+            const RecordReading r = read_record(n + i, record(n + i));
+            links_.keep(n + i, r);
+            faults_[n + i - 1] = {r.unterminated, r.misencoded, r.documents};
+        }
     }
 }
 
@@ -433,38 +594,39 @@ bool CardFile::read_bytes(std::size_t from, std::size_t to)
     return true;
 }
 
+std::string_view CardFile::text(long n, const card_field& f) const { return text_of(record(n), f); }
+
 // Sorts a place by its number text, and reads what a card holds.
-void CardFile::read_record(long n, const char* r)
+RecordReading read_record(long n, const char* r)
 {
+    RecordReading reading;
     const auto number = number_in(r);
-    Place& p = places_[n - 1];
     if (!number)
-        p = all_zero(r, CARD_SIZE) ? Place::empty : Place::damaged;
+        reading.place = all_zero(r, CARD_SIZE) ? Place::empty : Place::damaged;
     else if (*number != n)
-        p = Place::misplaced;
+        reading.place = Place::misplaced;
     else if (r[sizeof(c_data::CARD_NO) - 1] == '\0' &&
              std::memcmp(r + sizeof(c_data::CARD_NO), blank_body().data(), blank_body().size()) == 0)
-        p = Place::blank;
+        reading.place = Place::blank;
     else
-        p = Place::card;
-    if (p == Place::card || p == Place::misplaced)
-        read_card(n, r);
-}
+        reading.place = Place::card;
+    if (reading.place != Place::card && reading.place != Place::misplaced)
+        return reading;
 
-void CardFile::read_card(long n, const char* r)
-{
-    Faults& faults = faults_[n - 1];
-    const std::uint64_t odd = odd_blocks(r);
+    ByteClasses classes;
+    sort_bytes(classes, r);
     for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
         const card_field& f = CARD_FIELDS[i];
-        const char* field = r + f.offset;
-        if (field[f.width - 1] != '\0' && std::memchr(field, '\0', f.width) == nullptr)
-            faults.unterminated |= 1u << i;
-        if ((odd & kFieldBlocks[i]) != 0 && first_bad_byte(text_of(r, f)) != std::string_view::npos)
-            faults.misencoded |= 1u << i;
+        const std::uint64_t nul = bits_at(classes.nul, f.offset, f.width);
+        if (nul == 0)
+            reading.unterminated |= 1u << i;
+        // The text ends at its NUL, and never takes the field's last byte.
+        const auto length = static_cast<std::size_t>(std::countr_zero(nul | std::uint64_t{1} << (f.width - 1)));
+        if (first_bad_in(classes, r, f.offset, length) >= 0)
+            reading.misencoded |= 1u << i;
     }
-    if (places_[n - 1] != Place::card)
-        return;
+    if (reading.place != Place::card)
+        return reading;
     for (int k = 1; k <= 5; ++k) {
         const card_field& one = text_line_field(k, 1);
         const card_field& two = text_line_field(k, 2);
@@ -472,33 +634,133 @@ void CardFile::read_card(long n, const char* r)
             blank_field(r + two.offset, two.width, BLANK_LINE))
             continue;
         const auto to = number_in(r + next_card_field(k).offset);
-        next_[(n - 1) * 5 + (k - 1)] = to ? static_cast<std::int32_t>(*to) : kNotANumber;
+        reading.next[k - 1] = to ? static_cast<std::int32_t>(*to) : kNotANumber;
         const card_field& doc = doc_name_field(k);
         if (!blank_field(r + doc.offset, doc.width, BLANK_NAME))
-            faults.documents |= 1u << (k - 1);
+            reading.documents |= 1u << (k - 1);
     }
+    return reading;
 }
 
-std::string_view CardFile::text(long n, const card_field& f) const { return text_of(record(n), f); }
-
-std::vector<bool> CardFile::reachable() const
+Links::Links(long places) : places_(static_cast<std::size_t>(places), Place::tail), next_(places_.size() * 5, kNoLink)
 {
-    std::vector<bool> reached(places_.size(), false);
+}
+
+void Links::keep(long n, const RecordReading& r)
+{
+    places_[n - 1] = r.place;
+    std::copy(std::begin(r.next), std::end(r.next), next_.begin() + (n - 1) * 5);
+}
+
+// The walk goes breadth first, so that the links of a card are fetched
+// long after it was found, and asked for when it was: the cards of a large
+// deck lie all over its links.  A place that holds no stored card counts as
+// seen from the start, so each link asks one bit.
+std::vector<bool> Links::reachable() const
+{
+    const std::size_t count = places_.size();
+    std::vector<bool> reached(count, false);
     if (!stored(1))
         return reached;
-    std::vector<long> todo{1};
-    reached[0] = true;
-    while (!todo.empty()) {
-        const long n = todo.back();
-        todo.pop_back();
-        for (int k = 1; k <= 5; ++k) {
-            if (const auto to = target(n, k); to && !reached[*to - 1]) {
-                reached[*to - 1] = true;
-                todo.push_back(*to);
-            }
+    std::vector<std::uint64_t> seen((count + 63) / 64);
+    for (std::size_t i = 0; i < count; ++i)
+        seen[i / 64] |= static_cast<std::uint64_t>(places_[i] != Place::card) << (i % 64);
+    std::vector<std::int32_t> queue;
+    queue.reserve(std::min<std::size_t>(count, 1 << 16));
+    queue.push_back(1);
+    seen[0] |= 1;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::int32_t* next = next_.data() + (static_cast<std::size_t>(queue[head]) - 1) * 5;
+        for (int k = 0; k < 5; ++k) {
+            const std::int32_t to = next[k];
+            if (to <= 0 || static_cast<std::size_t>(to) > count)
+                continue;
+            const std::size_t i = static_cast<std::size_t>(to) - 1;
+            if (seen[i / 64] >> (i % 64) & 1)
+                continue;
+            seen[i / 64] |= std::uint64_t{1} << (i % 64);
+            __builtin_prefetch(next_.data() + i * 5);
+            queue.push_back(to);
         }
     }
+    for (const std::int32_t n : queue)
+        reached[static_cast<std::size_t>(n) - 1] = true;
     return reached;
 }
+
+void on_threads(int count, const std::function<void(int)>& run)
+{
+    std::vector<std::thread> workers;
+    for (int t = 0; t + 1 < count; ++t)
+        workers.emplace_back(run, t);
+    run(count - 1);
+    for (std::thread& w : workers)
+        w.join();
+}
+
+int RecordStream::stretches_for(long records)
+{
+    const long cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp(std::min(records / kRecordsPerThread, cores), 1L, kMostThreads));
+}
+
+RecordStream::RecordStream(int fd, std::string path, std::size_t size, const char* bytes)
+    : fd_(fd), path_(std::move(path)), size_(size), bytes_(bytes)
+{
+}
+
+RecordStream::~RecordStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::unique_ptr<RecordStream> RecordStream::open(const std::string& path, std::string& error)
+{
+    const int fd = open_card_file_shared(path, error);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = cannot_read(path, errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<RecordStream>(new RecordStream(fd, path, static_cast<std::size_t>(st.st_size), nullptr));
+}
+
+std::unique_ptr<RecordStream> RecordStream::over(std::string_view bytes)
+{
+    return std::unique_ptr<RecordStream>(new RecordStream(-1, "", bytes.size(), bytes.data()));
+}
+
+bool RecordStream::read(long first, long last, const Visit& visit) const
+{
+    std::vector<char> buffer;
+    for (long n = first; n <= last && error_ == 0; n += kRecordsPerRead) {
+        const long count = std::min(kRecordsPerRead, last - n + 1);
+        const std::size_t from = static_cast<std::size_t>(n - 1) * CARD_SIZE;
+        const std::size_t size = static_cast<std::size_t>(count) * CARD_SIZE;
+        if (bytes_ != nullptr) {
+            visit(n, bytes_ + from, count);
+            continue;
+        }
+        buffer.resize(static_cast<std::size_t>(kRecordsPerRead) * CARD_SIZE);
+        for (std::size_t at = 0; at < size;) {
+            const ssize_t r = ::pread(fd_, buffer.data() + at, size - at, static_cast<off_t>(from + at));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                error_ = r < 0 ? errno : ESTALE;
+                return false;
+            }
+            at += static_cast<std::size_t>(r);
+        }
+        visit(n, buffer.data(), count);
+    }
+    return error_ == 0;
+}
+
+std::string RecordStream::error() const { return error_ == 0 ? "" : cannot_read(path_, error_); }
 
 }  // namespace deck
