@@ -64,37 +64,37 @@ private:
     Last last_[5];
 };
 
-// The check reads the file in stretches, one thread each, and each record
-// as its chunk arrives: what the record alone shows becomes findings at
-// once, and only its place and links are kept.  Once every link is known
-// and the walk from card 1 is done, each stretch puts its findings in the
-// order of its cards, with the links that lead nowhere and the cards that
-// nothing reaches; the stretches follow each other in the order of the file.
+// The check reads the file a chunk at a time on several threads, and each
+// record as its chunk arrives: what the record alone shows becomes findings
+// at once, and only its place and links are kept.  Once every link is
+// known and the walk from card 1 is done, each chunk's findings are put in
+// the order of its cards, with the links that lead nowhere and the cards
+// that nothing reaches; the chunks follow each other in the order of the
+// file, whichever thread read them.
 class Checker {
 public:
     Checker(const RecordStream& file, const Documents& documents)
-        : file_(file), documents_(documents), links_(file.full_records() + (file.tail_length() > 0 ? 1 : 0))
+        : file_(file), documents_(documents), links_(file.full_records() + (file.tail_length() > 0 ? 1 : 0)),
+          early_(static_cast<std::size_t>(file.chunks())), findings_(early_.size())
     {
     }
 
     CheckResult run()
     {
         const long count = file_.full_records();
-        const int threads = RecordStream::stretches_for(count);
-        const long length = (count + threads - 1) / threads;
-        std::vector<Stretch> stretches;
-        for (int t = 0; t < threads; ++t)
-            stretches.push_back({t * length + 1, std::min(count, (t + 1) * length), {}, DocumentLookups(documents_), {}});
-        on_threads(threads, [&](int t) { read(stretches[t]); });
+        const int threads = RecordStream::threads_for(count);
+        std::vector<std::vector<char>> buffers(static_cast<std::size_t>(threads));
+        std::vector<DocumentLookups> lookups(static_cast<std::size_t>(threads), DocumentLookups(documents_));
+        on_chunks(file_.chunks(), threads, [&](long c, int t) { read_chunk(c, buffers[t], lookups[t]); });
         CheckResult result;
         if (result.error = file_.error(); !result.error.empty())
             return result;
         reached_ = links_.reachable();
-        on_threads(threads, [&](int t) { finish(stretches[t]); });
+        on_chunks(file_.chunks(), threads, [&](long c, int t) { finish_chunk(c, buffers[t]); });
         if (result.error = file_.error(); !result.error.empty())
             return result;
-        for (Stretch& s : stretches)
-            for (Finding& f : s.findings)
+        for (std::vector<Finding>& chunk : findings_)
+            for (Finding& f : chunk)
                 result.findings.push_back(std::move(f));
         if (file_.tail_length() > 0)
             result.findings.push_back(finding(count + 1, "tail", "the file ends " + std::to_string(file_.tail_length()) +
@@ -106,22 +106,24 @@ public:
     }
 
 private:
-    struct Stretch {
-        long first, last;
-        std::vector<Finding> early;  // what its records alone show, in their order
-        DocumentLookups documents;
-        std::vector<Finding> findings;
+    // What a chunk's records alone show, in their order, on its thread.
+    struct Early {
+        std::vector<Finding>& findings;
+        DocumentLookups& documents;
     };
 
-    void read(Stretch& s)
+    void read_chunk(long c, std::vector<char>& buffer, DocumentLookups& documents)
     {
-        file_.read(s.first, s.last, [&](long first, const char* records, long count) {
-            for (long i = 0; i < count; ++i)
-                read_record_of(s, first + i, records + i * CARD_SIZE);
-        });
+        const long first = file_.chunk_first(c), last = file_.chunk_last(c);
+        const char* records = file_.records(first, last, buffer);
+        if (records == nullptr)
+            return;
+        Early early{early_[c], documents};
+        for (long n = first; n <= last; ++n)
+            read_record_of(early, n, records + (n - first) * CARD_SIZE);
     }
 
-    void read_record_of(Stretch& s, long n, const char* r)
+    void read_record_of(Early& s, long n, const char* r)
     {
         const RecordReading reading = read_record(n, r);
         links_.keep(n, reading);
@@ -131,11 +133,11 @@ private:
         case Place::tail:
             return;
         case Place::damaged:
-            s.early.push_back(finding(n, "damaged", "the number " + shown(text_in(r, CARD_FIELDS[0])) +
+            s.findings.push_back(finding(n, "damaged", "the number " + shown(text_in(r, CARD_FIELDS[0])) +
                                                         " is not seven digits"));
             return;
         case Place::misplaced:
-            s.early.push_back(finding(n, "misplaced", "the record holds card " + shown(text_in(r, CARD_FIELDS[0]))));
+            s.findings.push_back(finding(n, "misplaced", "the record holds card " + shown(text_in(r, CARD_FIELDS[0]))));
             check_fields(s, n, r, reading);
             return;
         case Place::card:
@@ -147,19 +149,19 @@ private:
         }
     }
 
-    void check_fields(Stretch& s, long n, const char* r, const RecordReading& reading)
+    void check_fields(Early& s, long n, const char* r, const RecordReading& reading)
     {
         if ((reading.unterminated | reading.misencoded) == 0)
             return;
         for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
             const card_field& f = CARD_FIELDS[i];
             if (reading.unterminated >> i & 1)
-                s.early.push_back(finding(n, "unterminated", std::string(f.name) + " has no NUL within its " +
+                s.findings.push_back(finding(n, "unterminated", std::string(f.name) + " has no NUL within its " +
                                                                  std::to_string(f.width) + " bytes"));
             if (reading.misencoded >> i & 1) {
                 const std::string_view text = text_in(r, f);
                 const std::size_t at = first_bad_byte(text);
-                s.early.push_back(finding(n, "encoding", std::string(f.name) + " is not Shift-JIS from byte " +
+                s.findings.push_back(finding(n, "encoding", std::string(f.name) + " is not Shift-JIS from byte " +
                                                              std::to_string(at) + " (" + hex_bytes(text.substr(at, 2)) +
                                                              ")"));
             }
@@ -169,61 +171,57 @@ private:
     // What a choice shows by itself: a next card that is no number, and a
     // document that is not there.  The texts are made only when there is a
     // finding: a deck of a million cards has five million choices to pass.
-    void check_choice(Stretch& s, long n, const char* r, int k, const RecordReading& reading)
+    void check_choice(Early& s, long n, const char* r, int k, const RecordReading& reading)
     {
         const std::int32_t next = reading.next[k - 1];
         const std::optional<long> to = next > 0 ? std::optional<long>(next) : std::nullopt;
         if (next == kNotANumber)
-            s.early.push_back(finding(n, "dangling", choice(k) + " -> " + shown(text_in(r, next_card_field(k))) +
+            s.findings.push_back(finding(n, "dangling", choice(k) + " -> " + shown(text_in(r, next_card_field(k))) +
                                                          ": not a card number", k));
         if (!(reading.documents >> (k - 1) & 1))
             return;
         const std::string_view doc = trimmed(text_in(r, doc_name_field(k)));
         const Documents::Status status = s.documents.status(k, doc);
         if (status != Documents::Status::found)
-            s.early.push_back(finding(n, "document", choice(k) + ": " + shown(doc) + " " + Documents::why_not(status) +
+            s.findings.push_back(finding(n, "document", choice(k) + ": " + shown(doc) + " " + Documents::why_not(status) +
                                                          " " + documents_.dir(), k, to));
     }
 
     static std::string choice(int k) { return "choice " + std::to_string(k); }
 
-    // The findings of a stretch in the order of its cards, a chunk at a
-    // time: the titles of the cards that nothing reaches are read back from
-    // the file, which the lock has kept as it was.
-    void finish(Stretch& s)
+    // The findings of a chunk in the order of its cards: the titles of the
+    // cards that nothing reaches are read back from the file, which the
+    // lock has kept as it was.
+    void finish_chunk(long c, std::vector<char>& buffer)
     {
-        constexpr long kChunk = 512;
+        const long chunk_first = file_.chunk_first(c), chunk_last = file_.chunk_last(c);
+        long first = 0, last = 0;
+        for (long n = chunk_first; n <= chunk_last; ++n)
+            if (unreached(n)) {
+                first = first == 0 ? n : first;
+                last = n;
+            }
+        const char* records = first == 0 ? nullptr : file_.records(first, last, buffer);
+        if (first != 0 && records == nullptr)
+            return;
+        const auto title = [&](long n) { return utf8_text(text_in(records + (n - first) * CARD_SIZE, CARD_FIELDS[1])); };
         std::size_t early = 0;
-        std::vector<std::string> titles;
-        for (long chunk = s.first; chunk <= s.last; chunk += kChunk) {
-            const long end = std::min(s.last, chunk + kChunk - 1);
-            long first = 0, last = 0;
-            for (long n = chunk; n <= end; ++n)
-                if (unreached(n)) {
-                    first = first == 0 ? n : first;
-                    last = n;
-                }
-            titles.assign(first == 0 ? 0 : static_cast<std::size_t>(last - first + 1), std::string());
-            if (first != 0 && !file_.read(first, last, [&](long from, const char* records, long count) {
-                    for (long i = 0; i < count; ++i)
-                        if (unreached(from + i))
-                            titles[from + i - first] = utf8_text(text_in(records + i * CARD_SIZE, CARD_FIELDS[1]));
-                }))
-                return;
-            for (long n = chunk; n <= end; ++n)
-                finish_card(s, n, early, titles, first);
-        }
+        for (long n = chunk_first; n <= chunk_last; ++n)
+            finish_card(c, n, early, title);
     }
 
     bool unreached(long n) const { return links_.stored(n) && !reached_[n - 1]; }
 
-    void finish_card(Stretch& s, long n, std::size_t& early, const std::vector<std::string>& titles, long first)
+    template <typename Title>
+    void finish_card(long c, long n, std::size_t& early, const Title& title)
     {
+        std::vector<Finding>& from = early_[c];
+        std::vector<Finding>& to_findings = findings_[c];
         const auto early_one = [&](std::optional<int> choice, const char* kind) {
-            const bool there = early < s.early.size() && s.early[early].card == n && s.early[early].choice == choice &&
-                               (kind == nullptr || std::strcmp(s.early[early].kind, kind) == 0);
+            const bool there = early < from.size() && from[early].card == n && from[early].choice == choice &&
+                               (kind == nullptr || std::strcmp(from[early].kind, kind) == 0);
             if (there)
-                s.findings.push_back(std::move(s.early[early++]));
+                to_findings.push_back(std::move(from[early++]));
             return there;
         };
         while (early_one(std::nullopt, nullptr)) {
@@ -234,19 +232,21 @@ private:
             const std::int32_t to = links_.next(n, k);
             if (!early_one(k, "dangling") && to > 0 && !links_.stored(to)) {
                 const char* why = links_.place(to) == Place::blank ? "a blank card" : "no card is stored there";
-                s.findings.push_back(finding(n, "dangling", choice(k) + " -> " + shown(number_text(to)) + ": " + why,
-                                             k, to));
+                to_findings.push_back(
+                    finding(n, "dangling", choice(k) + " -> " + shown(number_text(to)) + ": " + why, k, to));
             }
             early_one(k, "document");
         }
         if (!reached_[n - 1])
-            s.findings.push_back(finding(n, "unreachable", "\"" + titles[n - first] + "\" cannot be reached from card 0000001"));
+            to_findings.push_back(finding(n, "unreachable", "\"" + title(n) + "\" cannot be reached from card 0000001"));
     }
 
     const RecordStream& file_;
     const Documents& documents_;
     Links links_;
     std::vector<bool> reached_;
+    std::vector<std::vector<Finding>> early_;     // per chunk: what its records alone show
+    std::vector<std::vector<Finding>> findings_;  // per chunk: its findings in order
 };
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <thread>
 
 #include "platform/dos.h"
 #include "platform/sjis.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace deck {
@@ -80,14 +81,17 @@ const Characters& characters()
 // with a spare word of zeros past the end, so that any field's bits are
 // taken from two words.  Only the classes that sort_bytes sorted are set.  Sixteen bytes are sorted at once: most of a deck's
 // bytes are text, and a byte at a time left the check far behind the read.
-constexpr std::size_t kWords = (CARD_SIZE + 63) / 64 + 1;
+constexpr std::size_t kRecordWords = (CARD_SIZE + 63) / 64;
+constexpr std::size_t kWords = kRecordWords + 1;
+using Words = std::array<std::uint64_t, kWords>;
 struct ByteClasses {
-    std::uint64_t nul[kWords];     // 0x00
-    std::uint64_t odd[kWords];     // neither NUL nor printable ASCII
-    std::uint64_t lead[kWords];    // 0x81-0x9F, 0xE0-0xFC: starts a pair
-    std::uint64_t single[kWords];  // 0x20-0x7E, 0xA1-0xDF: a character alone
-    std::uint64_t trail[kWords];   // 0x40-0x7E, 0x80-0xFC: may end a pair
-    std::uint64_t full[kWords];    // leads a row of characters without a gap
+    Words nul;     // 0x00
+    Words space;   // 0x20
+    Words odd;     // neither NUL nor printable ASCII
+    Words lead;    // 0x81-0x9F, 0xE0-0xFC: starts a pair
+    Words single;  // 0x20-0x7E, 0xA1-0xDF: a character alone
+    Words trail;   // 0x40-0x7E, 0x80-0xFC: may end a pair
+    Words full;    // leads a row of characters without a gap
 };
 static_assert(sjis::is_lead_byte(0x81) && sjis::is_lead_byte(0x9F) && sjis::is_lead_byte(0xE0) &&
               sjis::is_lead_byte(0xFC) && !sjis::is_lead_byte(0x80) && !sjis::is_lead_byte(0xA0) &&
@@ -105,6 +109,9 @@ struct LeadRange {
 struct FullRows {
     LeadRange ranges[16];
     int count = 0;
+#if defined(__SSE2__)
+    __m128i low[16], span[16];  // each range's lowest byte, and its span, in every byte
+#endif
 };
 const FullRows& full_rows()
 {
@@ -123,6 +130,12 @@ const FullRows& full_rows()
             else if (r.count < static_cast<int>(std::size(r.ranges)))
                 r.ranges[r.count++] = {lead, lead};
         }
+#if defined(__SSE2__)
+        for (int i = 0; i < r.count; ++i) {
+            r.low[i] = _mm_set1_epi8(static_cast<char>(r.ranges[i].lo));
+            r.span[i] = _mm_set1_epi8(static_cast<char>(r.ranges[i].hi - r.ranges[i].lo));
+        }
+#endif
         return r;
     }();
     return rows;
@@ -142,12 +155,23 @@ const FullRows& full_rows()
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// NUL and the bytes that are neither NUL nor printable ASCII.
-[[gnu::always_inline]] inline void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& odd)
+// NUL, blanks, and the bytes that are neither NUL nor printable ASCII.
+[[gnu::always_inline]] inline void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& space,
+                                              std::uint64_t& odd)
 {
     const __m128i v = block_at(bytes);
     nul = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    space = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
     odd = ~(nul | in_range(v, 0x20, 0x7E)) & 0xFFFF;
+}
+
+// A block of NULs and printable ASCII alone: every byte but NUL is a
+// character, and those from 0x40 may end a pair.
+[[gnu::always_inline]] inline void sort_ascii(const char* bytes, std::uint64_t& single, std::uint64_t& trail)
+{
+    const __m128i v = block_at(bytes);
+    single = ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & 0xFFFF;
+    trail = in_range(v, 0x40, 0x7E);
 }
 
 [[gnu::always_inline]] inline void sort_text(const char* bytes, const FullRows& rows, std::uint64_t& lead,
@@ -158,8 +182,10 @@ const FullRows& full_rows()
     single = in_range(v, 0x20, 0x7E) | in_range(v, 0xA1, 0xDF);
     trail = in_range(v, 0x40, 0x7E) | in_range(v, 0x80, 0xFC);
     full = 0;
-    for (int i = 0; i < rows.count; ++i)
-        full |= in_range(v, rows.ranges[i].lo, rows.ranges[i].hi);
+    for (int i = 0; i < rows.count; ++i) {
+        const __m128i x = _mm_sub_epi8(v, rows.low[i]);
+        full |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, rows.span[i]), x)));
+    }
 }
 #else
 template <typename Is>
@@ -171,10 +197,17 @@ std::uint64_t bytes_that(const char* bytes, Is is)
     return mask;
 }
 
-void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& odd)
+void sort_plain(const char* bytes, std::uint64_t& nul, std::uint64_t& space, std::uint64_t& odd)
 {
     nul = bytes_that(bytes, [](std::uint8_t b) { return b == 0; });
+    space = bytes_that(bytes, [](std::uint8_t b) { return b == ' '; });
     odd = bytes_that(bytes, [](std::uint8_t b) { return b != 0 && (b < 0x20 || b > 0x7E); });
+}
+
+void sort_ascii(const char* bytes, std::uint64_t& single, std::uint64_t& trail)
+{
+    single = bytes_that(bytes, [](std::uint8_t b) { return b != 0; });
+    trail = bytes_that(bytes, [](std::uint8_t b) { return b >= 0x40 && b <= 0x7E; });
 }
 
 void sort_text(const char* bytes, const FullRows& rows, std::uint64_t& lead, std::uint64_t& single,
@@ -192,38 +225,93 @@ void sort_text(const char* bytes, const FullRows& rows, std::uint64_t& lead, std
 }
 #endif
 
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+// The bytes of v from lo to hi, as a mask of 64 bits.
+inline std::uint64_t in_range_64(__m512i v, int lo, int hi)
+{
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(lo))),
+                                  _mm512_set1_epi8(static_cast<char>(hi - lo)));
+}
+
+// The classes of a record's bytes on a processor with 64-byte vectors: a
+// word of them at once, each class one comparison or two.  The last word
+// reaches past the record; its load takes the record's bytes alone.
+void sort_bytes_wide(ByteClasses& c, const char* record)
+{
+    const FullRows& rows = full_rows();
+    for (std::size_t w = 0; w < kRecordWords; ++w) {
+        const std::size_t left = CARD_SIZE - w * 64;
+        const __mmask64 inside = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(inside, record + w * 64);
+        const std::uint64_t nul = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512());
+        const std::uint64_t ascii = in_range_64(v, 0x20, 0x7E);
+        c.nul[w] = nul;
+        c.space[w] = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+        c.odd[w] = ~(nul | ascii);
+        if (c.odd[w] == 0) {
+            c.lead[w] = c.full[w] = 0;
+            c.single[w] = ascii;
+            c.trail[w] = in_range_64(v, 0x40, 0x7E);
+            continue;
+        }
+        c.lead[w] = in_range_64(v, 0x81, 0x9F) | in_range_64(v, 0xE0, 0xFC);
+        c.single[w] = ascii | in_range_64(v, 0xA1, 0xDF);
+        c.trail[w] = in_range_64(v, 0x40, 0x7E) | in_range_64(v, 0x80, 0xFC);
+        std::uint64_t full = 0;
+        for (int i = 0; i < rows.count; ++i)
+            full |= in_range_64(v, rows.ranges[i].lo, rows.ranges[i].hi);
+        c.full[w] = full;
+    }
+    c.nul[kWords - 1] = c.space[kWords - 1] = c.odd[kWords - 1] = 0;
+    c.lead[kWords - 1] = c.single[kWords - 1] = c.trail[kWords - 1] = c.full[kWords - 1] = 0;
+}
+#pragma GCC pop_options
+#endif
+
 // The classes of a record's bytes, sixteen at a time and a word of 64 at
 // a time.  Those that only Shift-JIS text needs are sorted only when a byte
 // is neither NUL nor printable ASCII, which most records of most decks
 // hold none of.  The last block reaches past the record, and is copied.
 void sort_bytes(ByteClasses& c, const char* record)
 {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    if (wide)
+        return sort_bytes_wide(c, record);
+#endif
     constexpr std::size_t whole = CARD_SIZE / 16 * 16;
     char last[16] = {};
     std::memcpy(last, record + whole, CARD_SIZE - whole);
     const auto block = [&](std::size_t at) { return at == whole ? last : record + at; };
     std::uint64_t any_odd = 0;
     for (std::size_t w = 0; w * 64 < CARD_SIZE; ++w) {
-        std::uint64_t nul = 0, odd = 0;
+        std::uint64_t nul = 0, space = 0, odd = 0;
         for (std::size_t at = w * 64; at < w * 64 + 64 && at < CARD_SIZE; at += 16) {
-            std::uint64_t n, o;
-            sort_plain(block(at), n, o);
+            std::uint64_t n, b, o;
+            sort_plain(block(at), n, b, o);
             nul |= n << (at % 64);
+            space |= b << (at % 64);
             odd |= o << (at % 64);
         }
         c.nul[w] = nul;
+        c.space[w] = space;
         c.odd[w] = odd;
         any_odd |= odd;
     }
-    c.nul[kWords - 1] = c.odd[kWords - 1] = 0;
+    c.nul[kWords - 1] = c.space[kWords - 1] = c.odd[kWords - 1] = 0;
     if (any_odd == 0)
         return;
     const FullRows& rows = full_rows();
     for (std::size_t w = 0; w * 64 < CARD_SIZE; ++w) {
         std::uint64_t lead = 0, single = 0, trail = 0, full = 0;
         for (std::size_t at = w * 64; at < w * 64 + 64 && at < CARD_SIZE; at += 16) {
-            std::uint64_t l, s, t, f;
-            sort_text(block(at), rows, l, s, t, f);
+            std::uint64_t l = 0, s, t, f = 0;
+            if ((c.odd[w] >> (at % 64) & 0xFFFF) != 0)
+                sort_text(block(at), rows, l, s, t, f);
+            else
+                sort_ascii(block(at), s, t);
             lead |= l << (at % 64);
             single |= s << (at % 64);
             trail |= t << (at % 64);
@@ -247,45 +335,118 @@ std::uint64_t bits_at(const std::uint64_t* words, std::size_t at, std::size_t wi
 
 constexpr std::uint64_t kEvenBytes = 0x5555555555555555;
 
-// The offset of the first byte of a field's text (its first `length`
-// bytes) that starts no character, or -1.  Its characters are found all at
-// once: within a run of bytes that may lead a pair, counted from a byte
-// that cannot, the pairs start at every second byte, as the reading from
-// the start would find them.  Where the run starts is found by adding its
-// first bit, which carries through the runs that start on an even byte.
-int first_bad_in(const ByteClasses& c, const char* record, std::size_t at, std::size_t length)
+// The first and the last byte of every field: a field's text runs from its
+// first byte to its first NUL, and never takes its last byte.
+struct FieldEdges {
+    Words first{}, last{};
+};
+constexpr FieldEdges field_edges()
 {
-    if (bits_at(c.odd, at, length) == 0)
-        return -1;
-    const std::uint64_t text = (std::uint64_t{1} << length) - 1;
-    const std::uint64_t lead = bits_at(c.lead, at, length);
-    const std::uint64_t starts = lead & ~(lead << 1);
-    const std::uint64_t odd_runs = (lead + (starts & kEvenBytes)) & lead;
-    const std::uint64_t leads = ((lead & ~odd_runs) & kEvenBytes) | (odd_runs & ~kEvenBytes);
-    const std::uint64_t trails = leads << 1;
-    const std::uint64_t trail_shaped = bits_at(c.trail, at, length);
-    std::uint64_t bad = (text & ~(leads | trails) & ~bits_at(c.single, at, length)) | (leads & ~(text >> 1)) |
-                        ((trails & text & ~trail_shaped) >> 1);
-    const Characters& chars = characters();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record + at);
-    const std::uint64_t full = bits_at(c.full, at, length);
-    for (std::uint64_t pairs = leads & ~full & (trail_shaped >> 1); pairs != 0; pairs &= pairs - 1) {
-        const int i = std::countr_zero(pairs);
-        bad |= static_cast<std::uint64_t>(!chars.has(static_cast<std::uint32_t>(bytes[i]) << 8 | bytes[i + 1])) << i;
+    FieldEdges e;
+    for (const card_field& f : CARD_FIELDS) {
+        e.first[f.offset / 64] |= std::uint64_t{1} << (f.offset % 64);
+        const std::size_t end = f.offset + f.width - 1;
+        e.last[end / 64] |= std::uint64_t{1} << (end % 64);
     }
-    return bad == 0 ? -1 : std::countr_zero(bad);
+    return e;
+}
+constexpr FieldEdges kEdges = field_edges();
+
+// Shifts and sums over the 660 bits of a record, byte 0 the lowest.
+Words shifted_up(const Words& a)
+{
+    Words r{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        r[w] = a[w] << 1 | (w > 0 ? a[w - 1] >> 63 : 0);
+    return r;
+}
+Words shifted_down(const Words& a)
+{
+    Words r{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        r[w] = a[w] >> 1 | a[w + 1] << 63;
+    return r;
+}
+Words sum(const Words& a, const Words& b, bool carry = false)
+{
+    Words r{};
+    for (std::size_t w = 0; w < kRecordWords; ++w) {
+        const bool over = __builtin_add_overflow(a[w], b[w], &r[w]);
+        carry = __builtin_add_overflow(r[w], std::uint64_t{carry}, &r[w]) || over;
+    }
+    return r;
+}
+// a - b as a + ~b + 1.
+Words difference(const Words& a, const Words& b)
+{
+    Words not_b{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        not_b[w] = ~b[w];
+    return sum(a, not_b, true);
 }
 
-// Whether a field of `width` bytes holds blanks alone (or nothing).  The
-// blank card's own value, blanks and NULs, is the common case and is known
-// by one comparison; a text is known by its first byte.
-bool blank_field(const char* field, std::size_t width, const char* blank)
+// The bytes of the record that are text: from each field's first byte up
+// to its first NUL or its last byte, whichever comes first.  Subtracting
+// the first byte borrows through the field up to that stop, and no
+// further, so every field is found at once.
+Words text_bytes(const ByteClasses& c)
 {
-    if (field[0] != ' ' && field[0] != '\0')
-        return false;
-    if (std::memcmp(field, blank, std::strlen(blank) + 1) == 0)
-        return true;
-    return is_blank(std::string_view(field, strnlen(field, width - 1)));
+    Words stops{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        stops[w] = c.nul[w] | kEdges.last[w];
+    Words text = difference(stops, kEdges.first);
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        text[w] &= ~stops[w];
+    return text;
+}
+
+// The bytes of the record's texts that start no character, and bytes past
+// such a byte in its field; none when every text is Shift-JIS.  The
+// characters of all fields are found at once: within a run of bytes that
+// may lead a pair, counted from a byte that cannot, the pairs start at
+// every second byte, as the reading from the start would find them (no
+// run crosses a field, whose last byte is never text).  Where a run starts
+// is found by adding its first bit, which carries through the runs that
+// start on an even byte.
+Words bad_bytes(const ByteClasses& c, const Words& text, const char* record)
+{
+    Words lead{}, bad{};
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < kRecordWords; ++w) {
+        any |= c.odd[w] & text[w];
+        lead[w] = c.lead[w] & text[w];
+    }
+    if (any == 0)
+        return bad;
+    const Words before = shifted_up(lead);
+    Words even_starts{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        even_starts[w] = lead[w] & ~before[w] & kEvenBytes;
+    const Words carried = sum(lead, even_starts);
+    Words leads{};
+    for (std::size_t w = 0; w < kRecordWords; ++w) {
+        const std::uint64_t odd_runs = carried[w] & lead[w];
+        leads[w] = ((lead[w] & ~odd_runs) & kEvenBytes) | (odd_runs & ~kEvenBytes);
+    }
+    const Words trails = shifted_up(leads);
+    const Words text_after = shifted_down(text);
+    Words bad_trail{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        bad_trail[w] = trails[w] & text[w] & ~c.trail[w];
+    const Words bad_trail_lead = shifted_down(bad_trail);
+    const Words trail_after = shifted_down(c.trail);
+    const Characters& chars = characters();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    for (std::size_t w = 0; w < kRecordWords; ++w) {
+        bad[w] = (text[w] & ~(leads[w] | trails[w]) & ~c.single[w]) | (leads[w] & ~text_after[w]) | bad_trail_lead[w];
+        for (std::uint64_t pairs = leads[w] & ~c.full[w] & trail_after[w] & text_after[w]; pairs != 0;
+             pairs &= pairs - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(pairs));
+            bad[w] |= static_cast<std::uint64_t>(!chars.has(static_cast<std::uint32_t>(bytes[i]) << 8 | bytes[i + 1]))
+                      << (i % 64);
+        }
+    }
+    return bad;
 }
 
 // The number of a number field when its text is seven digits: the text
@@ -295,9 +456,8 @@ std::optional<long> number_in(const char* field) { return seven_digit_number({fi
 
 // Below this many records the file is read on one thread.
 constexpr long kRecordsPerThread = 1 << 15;
-constexpr long kMostThreads = 8;
-// Records per read from the file: 330 KB, which stays in the cache.
-constexpr long kRecordsPerRead = 512;
+constexpr long kMostThreads = 16;
+constexpr long kRecordsPerRead = RecordStream::kChunk;
 
 }  // namespace
 
@@ -550,7 +710,7 @@ void CardFile::read_places()
     const long count = static_cast<long>(bytes_.size() / CARD_SIZE);
     links_ = Links(count + (tail_length() > 0 ? 1 : 0));
     faults_.assign(static_cast<std::size_t>(links_.places()), Faults{});
-    const int threads = RecordStream::stretches_for(count);
+    const int threads = RecordStream::threads_for(count);
     const long stretch = (count + threads - 1) / threads;
     on_threads(threads, [&](int t) { read_range(t * stretch + 1, std::min(count, (t + 1) * stretch)); });
     if (fd_ >= 0 && tail_length() > 0)
@@ -615,47 +775,92 @@ RecordReading read_record(long n, const char* r)
 
     ByteClasses classes;
     sort_bytes(classes, r);
-    for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
+    // A field without its NUL has no NUL at its last byte either, and the
+    // field of a bad byte holds it: most records show neither.
+    std::uint64_t open_ends = 0, any_bad = 0;
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        open_ends |= kEdges.last[w] & ~classes.nul[w];
+    const Words text = text_bytes(classes);
+    const Words bad = bad_bytes(classes, text, r);
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        any_bad |= bad[w];
+    for (std::size_t i = 0; (open_ends | any_bad) != 0 && i < std::size(CARD_FIELDS); ++i) {
         const card_field& f = CARD_FIELDS[i];
-        const std::uint64_t nul = bits_at(classes.nul, f.offset, f.width);
-        if (nul == 0)
+        if (open_ends != 0 && bits_at(classes.nul.data(), f.offset, f.width) == 0)
             reading.unterminated |= 1u << i;
-        // The text ends at its NUL, and never takes the field's last byte.
-        const auto length = static_cast<std::size_t>(std::countr_zero(nul | std::uint64_t{1} << (f.width - 1)));
-        if (first_bad_in(classes, r, f.offset, length) >= 0)
+        if (any_bad != 0 && bits_at(bad.data(), f.offset, f.width) != 0)
             reading.misencoded |= 1u << i;
     }
     if (reading.place != Place::card)
         return reading;
+    // A text of blanks alone (or none) counts as empty.
+    Words filled{};
+    for (std::size_t w = 0; w < kRecordWords; ++w)
+        filled[w] = text[w] & ~classes.space[w];
+    const auto blank = [&](const card_field& f) { return bits_at(filled.data(), f.offset, f.width) == 0; };
     for (int k = 1; k <= 5; ++k) {
-        const card_field& one = text_line_field(k, 1);
-        const card_field& two = text_line_field(k, 2);
-        if (blank_field(r + one.offset, one.width, BLANK_LINE) &&
-            blank_field(r + two.offset, two.width, BLANK_LINE))
+        if (blank(text_line_field(k, 1)) && blank(text_line_field(k, 2)))
             continue;
         const auto to = number_in(r + next_card_field(k).offset);
         reading.next[k - 1] = to ? static_cast<std::int32_t>(*to) : kNotANumber;
         const card_field& doc = doc_name_field(k);
-        if (!blank_field(r + doc.offset, doc.width, BLANK_NAME))
+        if (!blank(doc))
             reading.documents |= 1u << (k - 1);
     }
     return reading;
 }
 
-Links::Links(long places) : places_(static_cast<std::size_t>(places), Place::tail), next_(places_.size() * 5, kNoLink)
+template <typename T>
+Links::Table<T>::Table(std::size_t size) : size_(size)
 {
+    if (size == 0)
+        return;
+    void* bytes = ::mmap(nullptr, size * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED)
+        throw std::bad_alloc();
+    ::madvise(bytes, size * sizeof(T), MADV_HUGEPAGE);
+    data_ = static_cast<T*>(bytes);
+}
+
+template <typename T>
+Links::Table<T>& Links::Table<T>::operator=(Table&& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+template <typename T>
+Links::Table<T>::~Table()
+{
+    if (data_ != nullptr)
+        ::munmap(data_, size_ * sizeof(T));
+}
+
+template class Links::Table<Place>;
+template class Links::Table<std::int32_t>;
+
+static_assert(kNoLink == 0, "a table of links starts as zeros: no link");
+
+Links::Links(long places) : places_(static_cast<std::size_t>(places)), next_(places_.size() * 5)
+{
+    std::fill(places_.data(), places_.data() + places_.size(), Place::tail);
 }
 
 void Links::keep(long n, const RecordReading& r)
 {
     places_[n - 1] = r.place;
-    std::copy(std::begin(r.next), std::end(r.next), next_.begin() + (n - 1) * 5);
+    std::copy(std::begin(r.next), std::end(r.next), next_.data() + (n - 1) * 5);
 }
 
-// The walk goes breadth first, so that the links of a card are fetched
-// long after it was found, and asked for when it was: the cards of a large
-// deck lie all over its links.  A place that holds no stored card counts as
-// seen from the start, so each link asks one bit.
+// The walk goes depth first along each card's first choice, and takes a
+// card as reached when it is followed, not when it is found: a deck that
+// leads on from card to card is then walked in the order of its places,
+// and its links are fetched from memory one after another, where jumps
+// all over the links of a large deck would wait for memory at every card.
+// A place that holds no stored card counts as reached from the start, so
+// each link asks one bit; the cards still to follow are at most five for
+// each card followed.
 std::vector<bool> Links::reachable() const
 {
     const std::size_t count = places_.size();
@@ -663,28 +868,23 @@ std::vector<bool> Links::reachable() const
     if (!stored(1))
         return reached;
     std::vector<std::uint64_t> seen((count + 63) / 64);
+    const auto is_seen = [&](std::size_t i) { return (seen[i / 64] >> (i % 64) & 1) != 0; };
     for (std::size_t i = 0; i < count; ++i)
         seen[i / 64] |= static_cast<std::uint64_t>(places_[i] != Place::card) << (i % 64);
-    std::vector<std::int32_t> queue;
-    queue.reserve(std::min<std::size_t>(count, 1 << 16));
-    queue.push_back(1);
-    seen[0] |= 1;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::int32_t* next = next_.data() + (static_cast<std::size_t>(queue[head]) - 1) * 5;
-        for (int k = 0; k < 5; ++k) {
-            const std::int32_t to = next[k];
-            if (to <= 0 || static_cast<std::size_t>(to) > count)
-                continue;
-            const std::size_t i = static_cast<std::size_t>(to) - 1;
-            if (seen[i / 64] >> (i % 64) & 1)
-                continue;
-            seen[i / 64] |= std::uint64_t{1} << (i % 64);
-            __builtin_prefetch(next_.data() + i * 5);
-            queue.push_back(to);
+    std::vector<std::int32_t> todo{1};
+    while (!todo.empty()) {
+        const auto i = static_cast<std::size_t>(todo.back()) - 1;
+        todo.pop_back();
+        if (is_seen(i))
+            continue;
+        seen[i / 64] |= std::uint64_t{1} << (i % 64);
+        reached[i] = true;
+        for (int k = 4; k >= 0; --k) {
+            const std::int32_t to = next_[i * 5 + static_cast<std::size_t>(k)];
+            if (to > 0 && static_cast<std::size_t>(to) <= count && !is_seen(static_cast<std::size_t>(to) - 1))
+                todo.push_back(to);
         }
     }
-    for (const std::int32_t n : queue)
-        reached[static_cast<std::size_t>(n) - 1] = true;
     return reached;
 }
 
@@ -698,7 +898,16 @@ void on_threads(int count, const std::function<void(int)>& run)
         w.join();
 }
 
-int RecordStream::stretches_for(long records)
+void on_chunks(long chunks, int threads, const std::function<void(long c, int t)>& work)
+{
+    std::atomic<long> next{0};
+    on_threads(threads, [&](int t) {
+        for (long c = next++; c < chunks; c = next++)
+            work(c, t);
+    });
+}
+
+int RecordStream::threads_for(long records)
 {
     const long cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(std::clamp(std::min(records / kRecordsPerThread, cores), 1L, kMostThreads));
@@ -734,31 +943,23 @@ std::unique_ptr<RecordStream> RecordStream::over(std::string_view bytes)
     return std::unique_ptr<RecordStream>(new RecordStream(-1, "", bytes.size(), bytes.data()));
 }
 
-bool RecordStream::read(long first, long last, const Visit& visit) const
+const char* RecordStream::records(long first, long last, std::vector<char>& buffer) const
 {
-    std::vector<char> buffer;
-    for (long n = first; n <= last && error_ == 0; n += kRecordsPerRead) {
-        const long count = std::min(kRecordsPerRead, last - n + 1);
-        const std::size_t from = static_cast<std::size_t>(n - 1) * CARD_SIZE;
-        const std::size_t size = static_cast<std::size_t>(count) * CARD_SIZE;
-        if (bytes_ != nullptr) {
-            visit(n, bytes_ + from, count);
+    const std::size_t from = static_cast<std::size_t>(first - 1) * CARD_SIZE;
+    const std::size_t size = static_cast<std::size_t>(last - first + 1) * CARD_SIZE;
+    if (bytes_ != nullptr)
+        return bytes_ + from;
+    buffer.resize(std::max(buffer.size(), size));
+    for (std::size_t at = 0; at < size && error_ == 0;) {
+        const ssize_t r = ::pread(fd_, buffer.data() + at, size - at, static_cast<off_t>(from + at));
+        if (r < 0 && errno == EINTR)
             continue;
-        }
-        buffer.resize(static_cast<std::size_t>(kRecordsPerRead) * CARD_SIZE);
-        for (std::size_t at = 0; at < size;) {
-            const ssize_t r = ::pread(fd_, buffer.data() + at, size - at, static_cast<off_t>(from + at));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                error_ = r < 0 ? errno : ESTALE;
-                return false;
-            }
+        if (r <= 0)
+            error_ = r < 0 ? errno : ESTALE;
+        else
             at += static_cast<std::size_t>(r);
-        }
-        visit(n, buffer.data(), count);
     }
-    return error_ == 0;
+    return error_ == 0 ? buffer.data() : nullptr;
 }
 
 std::string RecordStream::error() const { return error_ == 0 ? "" : cannot_read(path_, error_); }

@@ -70,19 +70,40 @@ public:
     std::vector<bool> reachable() const;
 
 private:
-    std::vector<Place> places_;
-    std::vector<std::int32_t> next_;  // five per place
+    // Zeroed memory of its own, in huge pages where the system has them:
+    // the walk from card 1 jumps all over the links of a large deck, and
+    // with small pages nearly every jump would miss the address cache.
+    template <typename T>
+    class Table {
+    public:
+        explicit Table(std::size_t size = 0);
+        Table(Table&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr, other.size_ = 0; }
+        Table& operator=(Table&& other) noexcept;
+        ~Table();
+        std::size_t size() const { return size_; }
+        T* data() const { return data_; }
+        T& operator[](std::size_t i) const { return data_[i]; }
+
+    private:
+        T* data_ = nullptr;
+        std::size_t size_ = 0;
+    };
+    Table<Place> places_;
+    Table<std::int32_t> next_;  // five per place
 };
 
 // A card file read a chunk of records at a time, under the shared hold of
 // the lock that every store takes exclusively, held until it is destroyed:
 // no store begins, and none is seen half done, while it is read, however
-// often.  Each read copies its chunks by pread into a buffer of its own, so
-// that the file is never held whole in memory, and a file cut short under
-// the read (by a program that takes no lock) fails the read, where a
-// mapping would end the program.
+// often.  Each read copies its records by pread into a buffer that the
+// reader keeps for its next reads, so that the file is never held whole in
+// memory, and a file cut short under the read (by a program that takes no
+// lock) fails the read, where a mapping would end the program.
 class RecordStream {
 public:
+    // Records per chunk: 330 KB, which stays in the cache while it is read.
+    static constexpr long kChunk = 512;
+
     // nullptr with `error` set when the file cannot be read: only a regular
     // file is a card file.
     static std::unique_ptr<RecordStream> open(const std::string& path, std::string& error);
@@ -95,18 +116,20 @@ public:
     std::size_t size() const { return size_; }
     long full_records() const { return static_cast<long>(size_ / CARD_SIZE); }
     std::size_t tail_length() const { return size_ % CARD_SIZE; }
+    long chunks() const { return (full_records() + kChunk - 1) / kChunk; }
+    // The places of chunk c (from 0): the first and the last.
+    long chunk_first(long c) const { return c * kChunk + 1; }
+    long chunk_last(long c) const { return std::min(full_records(), (c + 1) * kChunk); }
 
-    // Hands the full records from place `first` to `last` to `visit` in
-    // order, a chunk at a time: visit(place of the first, its bytes, count).
-    // Several threads may read at once.  False when the file could not be
-    // read; error() then says why.
-    using Visit = std::function<void(long first, const char* records, long count)>;
-    bool read(long first, long last, const Visit& visit) const;
+    // The bytes of the full records from place `first` to `last`, at most a
+    // chunk of them, read into `buffer`; nullptr when the file could not be
+    // read, and error() says why.  Several threads may read at once, each
+    // into a buffer of its own.
+    const char* records(long first, long last, std::vector<char>& buffer) const;
     std::string error() const;
 
-    // The number of stretches a read of `records` records is worth splitting
-    // into, one thread each.
-    static int stretches_for(long records);
+    // The number of threads a read of `records` records is worth.
+    static int threads_for(long records);
 
 private:
     RecordStream(int fd, std::string path, std::size_t size, const char* bytes);
@@ -120,6 +143,11 @@ private:
 // Runs run(0) to run(count - 1), each on a thread of its own (the last on
 // the calling thread), and waits for them all.
 void on_threads(int count, const std::function<void(int)>& run);
+// Runs work(c, t) for each chunk c from 0 to chunks - 1 on `threads`
+// threads, t the thread's number: each thread takes the next chunk that no
+// other has taken, so that a thread that the machine holds up holds up no
+// more than its chunk.
+void on_chunks(long chunks, int threads, const std::function<void(long c, int t)>& work);
 
 // Opens the card file at `path` for reading, a regular file only, and holds
 // the lock that every store takes exclusively, shared, until the handle is
