@@ -274,11 +274,11 @@ void sort_bytes_wide(ByteClasses& c, const char* record)
 // a time.  Those that only Shift-JIS text needs are sorted only when a byte
 // is neither NUL nor printable ASCII, which most records of most decks
 // hold none of.  The last block reaches past the record, and is copied.
-void sort_bytes(ByteClasses& c, const char* record)
+void sort_bytes(ByteClasses& c, const char* record, Vectors vectors)
 {
 #if defined(__x86_64__)
     static const bool wide = __builtin_cpu_supports("avx512bw");
-    if (wide)
+    if (wide && vectors == Vectors::widest)
         return sort_bytes_wide(c, record);
 #endif
     constexpr std::size_t whole = CARD_SIZE / 16 * 16;
@@ -757,7 +757,7 @@ bool CardFile::read_bytes(std::size_t from, std::size_t to)
 std::string_view CardFile::text(long n, const card_field& f) const { return text_of(record(n), f); }
 
 // Sorts a place by its number text, and reads what a card holds.
-RecordReading read_record(long n, const char* r)
+RecordReading read_record(long n, const char* r, Vectors vectors)
 {
     RecordReading reading;
     const auto number = number_in(r);
@@ -774,7 +774,7 @@ RecordReading read_record(long n, const char* r)
         return reading;
 
     ByteClasses classes;
-    sort_bytes(classes, r);
+    sort_bytes(classes, r, vectors);
     // A field without its NUL has no NUL at its last byte either, and the
     // field of a bad byte holds it: most records show neither.
     std::uint64_t open_ends = 0, any_bad = 0;

@@ -43,8 +43,12 @@ struct RecordReading {
     std::uint8_t documents = 0;
     std::int32_t next[5] = {kNoLink, kNoLink, kNoLink, kNoLink, kNoLink};
 };
+// The vectors that a record's bytes are sorted with: the widest that the
+// processor has, or sixteen bytes, which every processor has (for the tests,
+// which must see both give the same).
+enum class Vectors : std::uint8_t { widest, sixteen };
 // Reads the full record at place n.
-RecordReading read_record(long n, const char* record);
+RecordReading read_record(long n, const char* record, Vectors vectors = Vectors::widest);
 
 // The places of a deck and the next cards of its stored cards, a byte and
 // five numbers a place: all that the links of a deck need, without the
