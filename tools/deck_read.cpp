@@ -79,8 +79,9 @@ const Characters& characters()
 // The bytes of a record sorted into the classes that the reading of its
 // fields asks about, one bit per byte (bit i of word w for byte 64w + i),
 // with a spare word of zeros past the end, so that any field's bits are
-// taken from two words.  Only the classes that sort_bytes sorted are set.  Sixteen bytes are sorted at once: most of a deck's
-// bytes are text, and a byte at a time left the check far behind the read.
+// taken from two words.  The bytes are sorted many at once, and the fields
+// read from the bits: most of a deck's bytes are text, and a look at each
+// byte by itself left the check far behind the read of the file.
 constexpr std::size_t kRecordWords = (CARD_SIZE + 63) / 64;
 constexpr std::size_t kWords = kRecordWords + 1;
 using Words = std::array<std::uint64_t, kWords>;
@@ -107,7 +108,7 @@ struct LeadRange {
     int lo, hi;
 };
 struct FullRows {
-    LeadRange ranges[16];
+    LeadRange ranges[16];  // a pair led by a full row beyond these is looked up
     int count = 0;
 #if defined(__SSE2__)
     __m128i low[16], span[16];  // each range's lowest byte, and its span, in every byte
