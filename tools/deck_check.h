@@ -23,6 +23,17 @@ struct Finding {
 // the record.  Documents are looked for in `documents`.
 std::vector<Finding> check(const CardFile& deck, const Documents& documents);
 
+// The check of a card file read a chunk at a time, keeping only the places
+// and links of its cards: a deck's check needs memory for its links, not
+// for its bytes.  The findings are those of the check above, with the
+// number of stored cards; on a read that fails, only the error.
+struct CheckResult {
+    std::vector<Finding> findings;
+    long stored = 0;
+    std::string error;
+};
+CheckResult check(const RecordStream& file, const Documents& documents);
+
 // A journal beside the card file `path` (kind "journal"): a store that a
 // power cut or a crash ended half-way, whose cards the programs put back
 // when they next open the file, or a journal cut short itself.  Its card is

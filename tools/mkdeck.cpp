@@ -204,20 +204,30 @@ std::optional<deck::Documents> documents(const Arguments& a)
     return found;
 }
 
+// The findings are written out once the store's lock is let go.
 int check(const Arguments& a)
 {
-    const auto file = open_deck(a.files[0]);
+    std::string error;
+    auto file = deck::RecordStream::open(a.files[0], error);
+    if (!file)
+        say(error);
     const auto docs = file ? documents(a) : std::nullopt;
     if (!docs)
         return kBadCall;
-    std::vector<deck::Finding> findings = deck::check(*file, *docs);
+    deck::CheckResult result = deck::check(*file, *docs);
+    file.reset();
+    if (!result.error.empty()) {
+        say(result.error);
+        return kBadCall;
+    }
+    std::vector<deck::Finding>& findings = result.findings;
     if (auto journal = deck::journal_finding(a.files[0]))
         findings.insert(findings.begin(), *journal);
     std::string out;
     for (const deck::Finding& f : findings)
         out += (a.json ? deck::finding_json(f) : deck::finding_line(f)) + "\n";
     if (!a.json)
-        out += std::to_string(file->stored_count()) + " cards, " + std::to_string(findings.size()) +
+        out += std::to_string(result.stored) + " cards, " + std::to_string(findings.size()) +
                " findings\n";
     if (!emit(out, "the findings"))
         return kBadCall;

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,13 @@ TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
     set_field(file, 50'000, kNumber, "5OOOO");
     set_field(file, 70'001, text_line_field(3, 2), std::string(42, 'x'));
     set_field(file, 70'001, next_card_field(3), "0099999");
+    // Cards 1024 and 1025, on either side of the boundary of two chunks of
+    // the read, are led to from nothing else: card 1 leads past them.
+    for (const long n : {1022L, 1023L})
+        for (int k = 1; k <= 2; ++k)
+            set_field(file, n, next_card_field(k), deck::number_text(k));
+    set_field(file, 1, next_card_field(3), deck::number_text(1026));
+    set_field(file, 1, text_line_field(3, 1), "past");
 
     tools_test::TempDir dir;
     tools_test::write_file(dir / "large.kun", file);
@@ -313,6 +321,8 @@ TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
     const std::vector<std::string> lines = lines_of(*on_disk, dir.path().string());
 
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "card 0001024: unreachable: \"card 1024\" cannot be reached from card 0000001",
+                         "card 0001025: unreachable: \"card 1025\" cannot be reached from card 0000001",
                          "card 0033333: encoding: TITLE is not Shift-JIS from byte 0 (\\xFF)",
                          "card 0049998: dangling: choice 2 -> 0050000: no card is stored there",
                          "card 0049999: dangling: choice 1 -> 0050000: no card is stored there",
@@ -321,6 +331,90 @@ TEST(CheckLargeDeck, ReadsEveryStretchOfTheFile)
                      }));
     EXPECT_EQ(lines, lines_of(file, dir.path().string()));
     EXPECT_EQ(on_disk->stored_count(), kCards - 1);
+
+    // The same file read a chunk at a time, as mkdeck --check reads it.
+    const auto stream = deck::RecordStream::open(dir / "large.kun", error);
+    ASSERT_TRUE(stream) << error;
+    const deck::CheckResult streamed = deck::check(*stream, *deck::Documents::open(dir.path().string(), error));
+    ASSERT_EQ(streamed.error, "");
+    std::vector<std::string> streamed_lines;
+    for (const deck::Finding& f : streamed.findings)
+        streamed_lines.push_back(deck::finding_line(f));
+    EXPECT_EQ(streamed_lines, lines);
+    EXPECT_EQ(streamed.stored, kCards - 1);
+}
+
+// A program that takes no lock may still cut the file short while it is
+// read: the check then fails with the reason, where reading through a
+// mapping would end it with a signal.
+TEST(CheckLargeDeck, AFileCutShortUnderTheReadFailsIt)
+{
+    tools_test::TempDir dir;
+    std::string file;
+    for (long n = 1; n <= 2000; ++n)
+        file += deck_bytes("card 1\ntitle t\n").replace(0, 7, deck::number_text(n));
+    tools_test::write_file(dir / "deck.kun", file);
+    std::string error;
+    const auto stream = deck::RecordStream::open(dir / "deck.kun", error);
+    ASSERT_TRUE(stream) << error;
+    ASSERT_EQ(::truncate((dir / "deck.kun").c_str(), CARD_SIZE), 0);
+    const deck::CheckResult result = deck::check(*stream, *deck::Documents::open(dir.path().string(), error));
+    EXPECT_NE(result.error.find("the file was cut short while it was read"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.findings.empty());
+}
+
+// The reading of a record sorts its bytes many at a time and finds the
+// characters of all its fields at once; it must agree with the reading of
+// each field's text a byte at a time, with vectors of every width.  Each
+// field of the random records holds characters of one and two bytes, often
+// one byte changed to one that starts, ends or breaks a character, then a
+// NUL (or none) and bytes of any kind after it.
+TEST(RecordReading, AgreesWithTheTextsReadAByteAtATime)
+{
+    const std::string odd = std::string("\0 \x7F\x1B\x3F\x40\x7E\x80\xA0\xA1\xDF\xFD\xFF\x81\x85\x98\xEA\xFC", 18);
+    const std::string leads = "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x98\x9F\xE0\xEA\xEB\xED\xEF\xF0\xFC";
+    std::mt19937 random(20);
+    const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+    std::uint32_t seen_misencoded = 0, seen_clean = 0;
+    for (int round = 0; round < 20'000; ++round) {
+        std::string record(CARD_SIZE, '\0');
+        std::uint32_t unterminated = 0, misencoded = 0;
+        for (std::size_t i = 0; i < std::size(CARD_FIELDS); ++i) {
+            const card_field& f = CARD_FIELDS[i];
+            std::string text;
+            for (std::size_t length = random() % (f.width + 2); text.size() < length;) {
+                switch (random() % 4) {
+                case 0: text += static_cast<char>(0x20 + random() % 0x5F); break;
+                case 1: text += static_cast<char>(0xA1 + random() % 0x3F); break;
+                default: text += pick(leads), text += static_cast<char>(0x40 + random() % 0xBD); break;
+                }
+            }
+            text.resize(std::min(text.size(), f.width));
+            if (!text.empty() && random() % 3 == 0)
+                text[random() % text.size()] = pick(odd);
+            if (text.size() < f.width)
+                text += '\0';
+            while (text.size() < f.width)
+                text += random() % 2 == 0 ? '\0' : static_cast<char>(random());
+            record.replace(f.offset, f.width, text);
+            unterminated |= (text.find('\0') == std::string::npos ? 1u : 0u) << i;
+            const std::string_view read(text.data(), strnlen(text.data(), f.width - 1));
+            misencoded |= (deck::first_bad_byte(read) != std::string_view::npos ? 1u : 0u) << i;
+        }
+        record.replace(0, 8, std::string("0000001", 8));
+        unterminated &= ~1u;
+        misencoded &= ~1u;
+        seen_misencoded |= misencoded;
+        seen_clean |= ~misencoded;
+        for (const deck::Vectors v : {deck::Vectors::widest, deck::Vectors::sixteen}) {
+            const deck::RecordReading r = deck::read_record(1, record.data(), v);
+            ASSERT_EQ(r.unterminated, unterminated) << round << " " << static_cast<int>(v);
+            ASSERT_EQ(r.misencoded, misencoded) << round << " " << static_cast<int>(v) << ": "
+                                                 << deck::hex_bytes(record);
+        }
+    }
+    EXPECT_EQ(seen_misencoded | 1u, (1u << std::size(CARD_FIELDS)) - 1) << "every field was seen misencoded";
+    EXPECT_EQ(seen_clean | 1u, ~0u) << "and clean";
 }
 
 }  // namespace
