@@ -24,18 +24,18 @@ const char kDeck[] =
 
 const char kDot[] =
     "digraph deck {\n"
-    "  graph [charset=\"UTF-8\"];\n"
+    "  graph [charset=\"UTF-8\", mclimit=0.1, nslimit=2, nslimit1=2];\n"
     "  node [shape=box, style=rounded, fontname=\"sans-serif\"];\n"
-    "  edge [fontname=\"sans-serif\", fontsize=10];\n"
+    "  edge [fontname=\"sans-serif\", labelfontsize=10];\n"
     "  \"0000001\" [label=\"0000001\\nsay \\\"hi\\\" \\\\ ようこそ\"];\n"
     "  \"0000002\" [label=\"0000002\\ntwo\"];\n"
     "  \"0000003\" [label=\"0000003\\nthree\", color=\"#b22222\", fontcolor=\"#b22222\", "
     "style=\"rounded,filled\", fillcolor=\"#fde4e1\"];\n"
     "  \"0000009\" [label=\"0000009\\n(not stored)\", style=\"rounded,dashed\", fontcolor=\"#666666\"];\n"
-    "  \"0000001\" -> \"0000002\" [label=\"1\"];\n"
-    "  \"0000001\" -> \"0000009\" [label=\"2\"];\n"
-    "  \"0000002\" -> \"0000001\" [label=\"5\"];\n"
-    "  \"0000003\" -> \"0000009\" [label=\"1\"];\n"
+    "  \"0000001\" -> \"0000002\" [taillabel=\"1\"];\n"
+    "  \"0000001\" -> \"0000009\" [taillabel=\"2\"];\n"
+    "  \"0000002\" -> \"0000001\" [taillabel=\"5\"];\n"
+    "  \"0000003\" -> \"0000009\" [taillabel=\"1\"];\n"
     "}\n";
 
 class MapTest : public testing::Test {
