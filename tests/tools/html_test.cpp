@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -253,6 +254,56 @@ TEST_F(HtmlTest, WithoutGraphvizTheSiteHasNoMapAndSaysWhy)
     EXPECT_FALSE(fs::exists(site_ / "map.svg"));
     EXPECT_FALSE(has(page("index.html"), "map.svg"));
     EXPECT_TRUE(has(page("index.html"), "Graphviz の dot がインストールされていません")) << page("index.html");
+}
+
+// A deck of many cards: the whole map is not drawn, and the index, the
+// error stream and the status say so; every card page still has its
+// drawing.  The site is synced once, not page by page, and a terminal sees
+// how far it has come.
+class LargeSiteTest : public HtmlTest {
+protected:
+    void SetUp() override
+    {
+        std::string description;
+        for (int n = 1; n <= kCards; ++n)
+            description += "card " + std::to_string(n) + "\ntitle c" + std::to_string(n) + "\nchoice 1 -> " +
+                           std::to_string(n % kCards + 1) + "\n  text on\n";
+        tools_test::write_file(dir_ / "large.kun", tools_test::deck_bytes(description));
+    }
+    static constexpr int kCards = 150;
+};
+
+TEST_F(LargeSiteTest, HasNoWholeMapButEveryCardItsNeighbourhood)
+{
+    const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "large.kun", site_.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    EXPECT_TRUE(has(html.err, "no map.svg: the deck's 150 cards are more than the 100")) << html.err;
+    EXPECT_FALSE(fs::exists(site_ / "map.svg"));
+    const std::string index = page("index.html");
+    EXPECT_TRUE(has(index, "カードが 150 枚あるため、全体図はありません")) << index;
+    EXPECT_FALSE(has(index, "map.svg"));
+    for (const int n : {1, 75, 150})
+        EXPECT_TRUE(has(page(card_page(n)), "<a href=\"" + card_page(n % kCards + 1) + "\"><rect")) << n;
+}
+
+TEST_F(LargeSiteTest, SyncsOnceAndShowsProgressOnATerminal)
+{
+    if (tools_test::find_program("strace").empty() || tools_test::find_program("script").empty())
+        GTEST_SKIP() << "strace and script are not installed";
+    const std::string trace = dir_ / "trace";
+    const tools_test::Run traced = tools_test::run({"strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs", "-o",
+                                                    trace, MKDECK_BINARY, "--html", dir_ / "large.kun", site_.string()});
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::string calls = tools_test::read_file(trace);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
+    EXPECT_TRUE(has(calls, "syncfs(")) << calls;
+    EXPECT_FALSE(has(traced.err, "pages written")) << "no progress where no one watches";
+
+    const tools_test::Run terminal = tools_test::run(
+        {"script", "-qec", std::string(MKDECK_BINARY) + " --html " + dir_ / "large.kun" + " " + site_.string(),
+         "/dev/null"});
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_TRUE(has(terminal.out, "150 of 150 card pages written")) << terminal.out;
 }
 
 // A documents' directory that is not there is a wrong call, not a deck
