@@ -291,8 +291,11 @@ TEST_F(LargeSiteTest, SyncsOnceAndShowsProgressOnATerminal)
     if (tools_test::find_program("strace").empty() || tools_test::find_program("script").empty())
         GTEST_SKIP() << "strace and script are not installed";
     const std::string trace = dir_ / "trace";
+    // The leak check of a sanitized build cannot run under a tracer.
+    const std::vector<std::string> env{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
     const tools_test::Run traced = tools_test::run({"strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs", "-o",
-                                                    trace, MKDECK_BINARY, "--html", dir_ / "large.kun", site_.string()});
+                                                    trace, MKDECK_BINARY, "--html", dir_ / "large.kun", site_.string()},
+                                                   &env);
     ASSERT_EQ(traced.status, 0) << traced.err;
     const std::string calls = tools_test::read_file(trace);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
