@@ -236,11 +236,11 @@ void FileReplacement::abandon()
 
 int FileReplacement::write(std::string_view bytes) { return fd_ < 0 ? EBADF : write_all(fd_, bytes); }
 
-int FileReplacement::commit()
+int FileReplacement::commit(Sync sync)
 {
     if (fd_ < 0)
         return error_ != 0 ? error_ : EBADF;
-    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    int error = sync == Sync::later || ::fsync(fd_) == 0 ? 0 : errno;
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;
@@ -248,7 +248,7 @@ int FileReplacement::commit()
         error = in_place_ ? copy_in_place() : put_in_place(temp_, target_, existing_ == Existing::keep);
     if (error == 0 && !in_place_)
         temp_.clear();
-    if (error == 0)
+    if (error == 0 && sync == Sync::now)
         error = sync_directory_of(target_);
     abandon();
     return error;

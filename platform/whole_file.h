@@ -90,8 +90,14 @@ public:
     const std::string& target() const { return target_; }
 
     int write(std::string_view bytes);
-    // Syncs the new bytes and puts them in place; 0 or errno.  Once only.
-    int commit();
+    // When the new bytes reach the disk: before they are put in place, the
+    // directory synced after, or with the rest of a batch of files whose
+    // writer syncs them all at once when the last is in place (the rename
+    // still shows a reader the old file or the whole new one).
+    enum class Sync { now, later };
+    // Puts the new bytes in place, syncing them as `sync` says; 0 or errno.
+    // Once only.
+    int commit(Sync sync = Sync::now);
 
 private:
     void abandon();

@@ -26,6 +26,7 @@
 #include "tools/deck_dump.h"
 #include "tools/deck_files.h"
 #include "tools/deck_html.h"
+#include "tools/deck_interrupt.h"
 #include "tools/deck_map.h"
 #include "tools/deck_parse.h"
 #include "tools/deck_read.h"
@@ -242,12 +243,14 @@ int map(const Arguments& a)
     const std::string graph = deck::map_dot(*file, false);
     if (a.svg.empty())
         return emit(graph, "the map") ? kClean : kFailed;
-    if (const std::string error = deck::render_svg(graph, a.svg); !error.empty())
+    if (const std::string error = deck::render_svg(graph, a.svg, deck::kMapLimits); !error.empty())
         fail(error);
     return 0;
 }
 
-// The site is named after the card file.
+// The site is named after the card file.  A map that dot could not draw
+// fails the call once the rest of the site is written; a deck too large for
+// a whole map, or no Graphviz, is only said.
 int html(const Arguments& a)
 {
     const auto file = open_deck(a.files[0]);
@@ -256,12 +259,12 @@ int html(const Arguments& a)
         return kBadCall;
     const std::string& path = a.files[0];
     const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    const deck::SiteResult result = deck::write_site(*file, name, *docs, a.files[1]);
+    const deck::SiteResult result = deck::write_site(*file, name, *docs, a.files[1], ::isatty(STDERR_FILENO) == 1);
     for (const std::string& note : result.notes)
         say(note);
     if (!result.error.empty())
         fail(result.error);
-    return 0;
+    return result.map_failed ? kFailed : kClean;
 }
 
 // A deck verb, the options it allows and the number of files it names.
@@ -282,6 +285,7 @@ constexpr Verb kVerbs[] = {
 
 int main(int argc, char** argv)
 {
+    deck::clean_up_on_interrupt();
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h"))
         return emit(std::string(kUsage) + "\n" + std::string(deck::usage_text()), "the usage") ? kClean : kFailed;

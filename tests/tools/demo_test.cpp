@@ -42,7 +42,7 @@ TEST_F(DemoDeck, MapsAndPublishes)
     EXPECT_NE(map.out.find("\"0000001\" [label=\"0000001\\nようこそ　ＱＵＩＬＶＡＲ　カード案内\"];"),
               std::string::npos)
         << map.out;
-    EXPECT_NE(map.out.find("\"0000011\" -> \"0000020\" [label=\"2\"];"), std::string::npos);
+    EXPECT_NE(map.out.find("\"0000011\" -> \"0000020\" [taillabel=\"2\"];"), std::string::npos);
 
     const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "demo.kun", dir_ / "site"});
     ASSERT_EQ(html.status, 0) << html.err;

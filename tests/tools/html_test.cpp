@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +35,13 @@ std::map<std::string, std::string> files_below(const fs::path& dir)
 }
 
 bool has(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
+
+std::string card_page(int n)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%07d.html", n);
+    return name;
+}
 
 class HtmlTest : public testing::Test {
 protected:
@@ -69,21 +78,99 @@ TEST_F(HtmlTest, PagesEscapeTheCardsTextAndLinkTheChoices)
     const std::string one = page("0000001.html");
     EXPECT_TRUE(has(one, "<title>0000001 " + title + "</title>")) << one;
     EXPECT_TRUE(has(one, "<h1><span class=\"number\">0000001</span>" + title + "</h1>"));
-    EXPECT_TRUE(has(one, "<a href=\"0000002.html\">a&lt;i&gt;b&lt;/i&gt;<br>二行目</a>")) << one;
-    EXPECT_TRUE(has(one, "Document: <a href=\"doc-guide.txt.html\">guide.txt</a>"));
-    EXPECT_TRUE(has(one, "Command: <code>echo &lt;&amp;&gt;</code>"));
+    EXPECT_TRUE(has(one, "<a href=\"0000002.html\" data-choice=\"1\">a&lt;i&gt;b&lt;/i&gt;<br>二行目</a>")) << one;
+    EXPECT_TRUE(has(one, "参照：<a href=\"doc-guide.txt.html\">guide.txt</a>"));
+    EXPECT_TRUE(has(one, "実行：<code>echo &lt;&amp;&gt;</code>"));
     EXPECT_TRUE(has(one, "<span class=\"dangling\">gone</span>")) << "a dangling choice is no link";
-    EXPECT_TRUE(has(one, "absent.txt <span class=\"dangling\">(not found)</span>"));
-    EXPECT_TRUE(has(one, "<li><a href=\"0000002.html\">0000002 two</a> (choices 1, 3)</li>")) << one;
+    EXPECT_TRUE(has(one, "absent.txt <span class=\"dangling\">（見つかりません）</span>"));
+    EXPECT_TRUE(has(one, "<li><a href=\"0000002.html\">0000002 two</a>（選択肢 1, 3）</li>")) << one;
     for (const char* markup : {"<b>", "<i>", "<&>"})
         EXPECT_FALSE(has(one, markup)) << markup;
 
     const std::string two = page("0000002.html");
-    EXPECT_TRUE(has(two, "<li><a href=\"0000001.html\">0000001 " + title + "</a> (choice 1)</li>")) << two;
-    EXPECT_TRUE(has(two, "<li><span class=\"blank\">(blank)</span></li>"));
+    EXPECT_TRUE(has(two, "<li><a href=\"0000001.html\">0000001 " + title + "</a>（選択肢 1）</li>")) << two;
+    EXPECT_TRUE(has(two, "<li><span class=\"digit\">②</span><span class=\"blank\">（空き）</span></li>"));
 
     const std::string doc = page("doc-guide.txt.html");
     EXPECT_TRUE(has(doc, "<pre>&lt;script&gt;案内&lt;/script&gt;\nline 2\n</pre>")) << doc;
+
+    // The search's words are a script's strings: a quote or a backslash of
+    // a card ends none of them.
+    const std::string words = page("search.js");
+    EXPECT_TRUE(has(words, "[1,\"<b>Tom & \\\"Jerry's\\\"</b>\",\"a<i>b</i>\\n二行目\\ngone\"],")) << words;
+}
+
+// The pages are marked Japanese and speak it: the words of the site, not
+// only the cards, are the programs' language.
+TEST_F(HtmlTest, PagesSpeakJapanese)
+{
+    const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "deck.kun", site_.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    for (const char* name : {"index.html", "0000001.html", "0000002.html", "doc-guide.txt.html"}) {
+        const std::string text = page(name);
+        EXPECT_TRUE(has(text, "<html lang=\"ja\">")) << name;
+        EXPECT_TRUE(has(text, "カード・タイトル一覧") || std::string(name) == "index.html") << name;
+        for (const char* english : {"All cards", "Document:", "Command:", ">From<", "(blank)", "(choice", "No card",
+                                    "not found", "cards.", "(no title)", ">Card<", ">Title<", ">Date<"})
+            EXPECT_FALSE(has(text, english)) << name << " says " << english;
+    }
+    EXPECT_TRUE(has(page("0000002.html"), "<h2 id=\"from\">このカードへ来るカード</h2>"));
+    EXPECT_TRUE(has(page("index.html"), "<th>NO</th><th>タイトル</th><th>日付</th>"));
+    EXPECT_TRUE(has(page("index.html"), "カード 2 枚。"));
+}
+
+// A card page follows the card: number, title and date, then choices 1 to
+// 5, each with its lines, the card it leads to, its document and its
+// command, in that order.
+TEST_F(HtmlTest, ACardPageReadsInTheCardsOrder)
+{
+    tools_test::write_file(dir_ / "order.kun", tools_test::deck_bytes(
+        "card 1\ntitle T-TITLE\ndate 97/01/02\n"
+        "choice 1 -> 2\n  text C1-L1\n  text C1-L2\n  doc c1doc.txt\n  exec c1exec\n"
+        "choice 3 -> 1\n  text C3-L1\n  exec c3exec\n"
+        "choice 5 -> 2\n  text C5-L1\n  text C5-L2\n  doc c5doc.txt\n"
+        "card 2\ntitle other\n"));
+    const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "order.kun", site_.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    const std::string one = page("0000001.html");
+    const char* const order[] = {"0000001", "T-TITLE", "97/01/02", "①", "C1-L1", "C1-L2", "→ 0000002",
+                                 "c1doc.txt", "c1exec", "②", "（空き）", "③", "C3-L1", "→ 0000001", "c3exec",
+                                 "④", "⑤", "C5-L1", "C5-L2", "→ 0000002", "c5doc.txt", "<svg"};
+    std::size_t at = one.find("<body>");
+    for (const char* text : order) {
+        const std::size_t next = one.find(text, at);
+        ASSERT_NE(next, std::string::npos) << text << " is not after what comes before it:\n" << one;
+        at = next;
+    }
+    EXPECT_TRUE(has(one, "data-choice=\"3\"")) << "a digit key follows each choice that leads to a card";
+    EXPECT_TRUE(has(one, "<script src=\"site.js\" defer></script>"));
+}
+
+// Each card page draws its neighbourhood: the cards that lead to it, in
+// the left column up to a bound and then counted, the cards it leads to on
+// the right, each a link, a card not stored dashed and without one.
+TEST_F(HtmlTest, ACardPageDrawsItsNeighbourhood)
+{
+    std::string description = "card 1\ntitle hub\nchoice 1 -> 2\n  text on\nchoice 2 -> 99\n  text gone\n";
+    for (int n = 2; n <= 12; ++n)
+        description += "card " + std::to_string(n) + "\ntitle c" + std::to_string(n) + "\nchoice 1 -> 1\n  text hub\n";
+    tools_test::write_file(dir_ / "hub.kun", tools_test::deck_bytes(description));
+    const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "hub.kun", site_.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    const std::string hub = page("0000001.html");
+    const std::string svg = hub.substr(hub.find("<svg"), hub.find("</svg>") - hub.find("<svg"));
+    for (int n = 2; n <= 12; ++n)
+        EXPECT_EQ(has(svg, "<a href=\"" + card_page(n) + "\">"), n <= 9) << n;
+    EXPECT_TRUE(has(svg, "<a href=\"#from\">")) << svg;
+    EXPECT_TRUE(has(svg, "ほか 3 枚")) << "cards 10 to 12 are counted";
+    EXPECT_TRUE(has(svg, "stroke-dasharray")) << "card 99 is not stored";
+    EXPECT_TRUE(has(svg, "0000099"));
+    EXPECT_EQ(svg.find("<a href=\"0000001.html\">"), std::string::npos) << "the card itself is no link";
+    // Every card that leads here is still listed below the drawing.
+    EXPECT_TRUE(has(hub, "<a href=\"0000012.html\">0000012 c12</a>"));
+
+    const std::string leaf = page("0000005.html");
+    EXPECT_TRUE(has(leaf.substr(leaf.find("<svg")), "<a href=\"0000001.html\">")) << leaf;
 }
 
 // A received documents' directory may hold links out of it: the site
@@ -113,7 +200,7 @@ TEST_F(HtmlTest, PublishesNoDocumentFromOutsideItsDirectory)
     const std::string pages = page("0000001.html") + page("0000002.html");
     std::set<std::string> left_out;
     for (const char* name : names)
-        if (has(pages, std::string(name) + " <span class=\"dangling\">(outside the documents' directory)"))
+        if (has(pages, std::string(name) + " <span class=\"dangling\">（文書のディレクトリの外にあります）"))
             left_out.insert(name);
     EXPECT_EQ(left_out, (std::set<std::string>{"shadow", "d/etc/hosts", "/etc/hosts", "../s.txt"})) << pages;
     EXPECT_TRUE(has(page("doc-inner.html"), "published"));
@@ -136,7 +223,8 @@ TEST_F(HtmlTest, LeavesOtherFilesInItsDirectoryAlone)
         ASSERT_EQ(html.status, 0) << html.err;
     }
     auto after = files_below(site_);
-    std::set<std::string> own{"index.html", "0000001.html", "0000002.html", "doc-guide.txt.html"};
+    std::set<std::string> own{"index.html", "0000001.html", "0000002.html", "doc-guide.txt.html", "search.js",
+                              "site.js"};
     if (!tools_test::find_program("dot").empty())
         own.insert("map.svg");
     for (const std::string& name : own)
@@ -154,6 +242,7 @@ TEST_F(HtmlTest, MapLinksEachCardToItsPage)
     const std::string svg = page("map.svg");
     EXPECT_TRUE(has(svg, "xlink:href=\"0000001.html\"")) << svg;
     EXPECT_TRUE(has(svg, "xlink:href=\"0000002.html\""));
+    EXPECT_TRUE(has(svg, "<svg width=\"100%\" height=\"100%\"")) << "the map fits the window";
 }
 
 TEST_F(HtmlTest, WithoutGraphvizTheSiteHasNoMapAndSaysWhy)
@@ -164,6 +253,60 @@ TEST_F(HtmlTest, WithoutGraphvizTheSiteHasNoMapAndSaysWhy)
     EXPECT_TRUE(has(html.err, "apt-get install graphviz")) << html.err;
     EXPECT_FALSE(fs::exists(site_ / "map.svg"));
     EXPECT_FALSE(has(page("index.html"), "map.svg"));
+    EXPECT_TRUE(has(page("index.html"), "Graphviz の dot がインストールされていません")) << page("index.html");
+}
+
+// A deck of many cards: the whole map is not drawn, and the index, the
+// error stream and the status say so; every card page still has its
+// drawing.  The site is synced once, not page by page, and a terminal sees
+// how far it has come.
+class LargeSiteTest : public HtmlTest {
+protected:
+    void SetUp() override
+    {
+        std::string description;
+        for (int n = 1; n <= kCards; ++n)
+            description += "card " + std::to_string(n) + "\ntitle c" + std::to_string(n) + "\nchoice 1 -> " +
+                           std::to_string(n % kCards + 1) + "\n  text on\n";
+        tools_test::write_file(dir_ / "large.kun", tools_test::deck_bytes(description));
+    }
+    static constexpr int kCards = 150;
+};
+
+TEST_F(LargeSiteTest, HasNoWholeMapButEveryCardItsNeighbourhood)
+{
+    const tools_test::Run html = tools_test::mkdeck({"--html", dir_ / "large.kun", site_.string()});
+    ASSERT_EQ(html.status, 0) << html.err;
+    EXPECT_TRUE(has(html.err, "no map.svg: the deck's 150 cards are more than the 100")) << html.err;
+    EXPECT_FALSE(fs::exists(site_ / "map.svg"));
+    const std::string index = page("index.html");
+    EXPECT_TRUE(has(index, "カードが 150 枚あるため、全体図はありません")) << index;
+    EXPECT_FALSE(has(index, "map.svg"));
+    for (const int n : {1, 75, 150})
+        EXPECT_TRUE(has(page(card_page(n)), "<a href=\"" + card_page(n % kCards + 1) + "\"><rect")) << n;
+}
+
+TEST_F(LargeSiteTest, SyncsOnceAndShowsProgressOnATerminal)
+{
+    if (tools_test::find_program("strace").empty() || tools_test::find_program("script").empty())
+        GTEST_SKIP() << "strace and script are not installed";
+    const std::string trace = dir_ / "trace";
+    // The leak check of a sanitized build cannot run under a tracer.
+    const std::vector<std::string> env{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+    const tools_test::Run traced = tools_test::run({"strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,syncfs", "-o",
+                                                    trace, MKDECK_BINARY, "--html", dir_ / "large.kun", site_.string()},
+                                                   &env);
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::string calls = tools_test::read_file(trace);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
+    EXPECT_TRUE(has(calls, "syncfs(")) << calls;
+    EXPECT_FALSE(has(traced.err, "pages written")) << "no progress where no one watches";
+
+    const tools_test::Run terminal = tools_test::run(
+        {"script", "-qec", std::string(MKDECK_BINARY) + " --html " + dir_ / "large.kun" + " " + site_.string(),
+         "/dev/null"});
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_TRUE(has(terminal.out, "150 of 150 card pages written")) << terminal.out;
 }
 
 // A documents' directory that is not there is a wrong call, not a deck
