@@ -660,7 +660,7 @@ std::string cannot_read(const std::string& path, int err)
 
 }  // namespace
 
-int open_card_file_shared(const std::string& path, std::string& error)
+int open_card_file_shared(const std::string& path, std::string& error, std::size_t* size)
 {
     const int fd = dos::open_read(path.c_str());
     if (fd < 0) {
@@ -671,24 +671,27 @@ int open_card_file_shared(const std::string& path, std::string& error)
     // store refuses to write without its lock), so the read goes on.
     while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
+    // The length is taken under the lock: no store changes it from here on.
+    struct stat st {};
+    if (size != nullptr && ::fstat(fd, &st) != 0) {
+        error = cannot_read(path, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (size != nullptr)
+        *size = static_cast<std::size_t>(st.st_size);
     return fd;
 }
 
 std::unique_ptr<CardFile> CardFile::open(const std::string& path, std::string& error)
 {
-    const int fd = open_card_file_shared(path, error);
+    std::size_t size = 0;
+    const int fd = open_card_file_shared(path, error, &size);
     if (fd < 0)
         return nullptr;
     // Each record is copied once from the file into memory, by pread and not
     // through a mapping: a mapping that the file shrinks under would end the
     // program at the next look, and the copy is what every later look reads.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = cannot_read(path, errno);
-        ::close(fd);
-        return nullptr;
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
     Bytes bytes = allocate(size);
     if (size > 0 && bytes == nullptr) {
         error = cannot_read(path, ENOMEM);
@@ -927,16 +930,11 @@ RecordStream::~RecordStream()
 
 std::unique_ptr<RecordStream> RecordStream::open(const std::string& path, std::string& error)
 {
-    const int fd = open_card_file_shared(path, error);
+    std::size_t size = 0;
+    const int fd = open_card_file_shared(path, error, &size);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = cannot_read(path, errno);
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<RecordStream>(new RecordStream(fd, path, static_cast<std::size_t>(st.st_size), nullptr));
+    return std::unique_ptr<RecordStream>(new RecordStream(fd, path, size, nullptr));
 }
 
 std::unique_ptr<RecordStream> RecordStream::over(std::string_view bytes)

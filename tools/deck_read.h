@@ -156,8 +156,9 @@ void on_chunks(long chunks, int threads, const std::function<void(long c, int t)
 // Opens the card file at `path` for reading, a regular file only, and holds
 // the lock that every store takes exclusively, shared, until the handle is
 // closed: no store begins, and none is seen half done, while it is held.
-// -1 with `error` set when it cannot be read.
-int open_card_file_shared(const std::string& path, std::string& error);
+// Its length under the lock goes to `size` when one is given.  -1 with
+// `error` set when it cannot be read.
+int open_card_file_shared(const std::string& path, std::string& error, std::size_t* size = nullptr);
 
 class CardFile {
 public:
