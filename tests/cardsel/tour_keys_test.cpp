@@ -17,7 +17,7 @@ const std::set<std::string> kCardselKeys = {
     "f1", "f2", "f3", "f4", "f5", "f6", "f7",
     "Page Up", "Page Down", "ROLL UP", "ROLL DOWN", "HELP", "Shift",
     utf8(u8"↑"), utf8(u8"↓"), utf8(u8"←"), utf8(u8"→"), utf8(u8"☆"),
-    "Enter", "Tab", "Esc", "BS",
+    "Enter", "Tab", "Esc", "BS", "Del",
     "L", "D", "C", "F", "S", "X", "E", "N",
 };
 

@@ -32,6 +32,7 @@ const std::vector<CardviewKey> kCardviewKeys = {
     {"Enter", KEY_ENTER, false, true}, {"Tab", KEY_TAB, false, true}, {"Esc", KEY_ESC, false, true},
     {"BS", KEY_BS, false, true},      {utf8(u8"↑"), KEY_UP, false, true}, {utf8(u8"↓"), KEY_DOWN, false, true},
     {utf8(u8"←"), KEY_LEFT, false, true}, {utf8(u8"→"), KEY_RIGHT, false, true},
+    {"Del", KEY_DEL, false, true},
 };
 
 // Keys of the full program, and keys of the keyboard, that a tour might
@@ -106,8 +107,9 @@ TEST_F(CardviewTour, TheViewIgnoresEveryOtherKey)
     EXPECT_EQ(deck().size(), 2u * sizeof(c_data));
 }
 
-// An editor key ends the field (ln_ed returns) or moves the cursor in it.
-TEST_F(CardviewTour, EveryEditorKeyOfTheListEndsTheFieldOrMoves)
+// An editor key ends the field (ln_ed returns), moves the cursor in it or
+// changes its text.
+TEST_F(CardviewTour, EveryEditorKeyOfTheListEndsTheFieldMovesOrEdits)
 {
     for (const CardviewKey& k : kCardviewKeys) {
         if (!k.editor)
@@ -118,7 +120,9 @@ TEST_F(CardviewTour, EveryEditorKeyOfTheListEndsTheFieldOrMoves)
         try {
             ln_ed(10, 5, 10, 10, field);
         } catch (const KeysRanOut&) {
-            EXPECT_NE(pc::text_screen().cursor_x(), 12) << k.name << " neither ends the field nor moves";
+            const bool moved = pc::text_screen().cursor_x() != 12;
+            const bool edited = pc::text_screen().row_text(5).substr(9, 10) != "abcdefghij";
+            EXPECT_TRUE(moved || edited) << k.name << " neither ends the field, moves nor edits";
         }
         pc::kb_flush();
     }
