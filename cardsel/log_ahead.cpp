@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -84,6 +84,9 @@ struct Job {
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
     Fault error = Fault::none;
+    // Set once the thread that ran the search is done with the job: the
+    // walk then takes all it holds without the lock.
+    std::atomic<bool> finished{false};
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
     const std::function<void()>* direct_listed = nullptr;
@@ -138,10 +141,13 @@ struct Job {
 
     void finish(Fault why)
     {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        error = why;
-        changed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            error = why;
+            changed.notify_all();
+        }
+        finished.store(true, std::memory_order_release);
     }
 };
 
@@ -205,10 +211,15 @@ private:
 // be searched to the end), and the walk's own search pauses.
 class ToJob : public log_matcher::Sink {
 public:
-    ToJob(Job& job, const Pause* pause) : job_(job), pause_(pause) {}
+    ToJob(Job& job, std::string_view directory, const Pause* pause)
+        : job_(job), directory_(directory), pause_(pause)
+    {
+    }
     bool hit(const log_matcher::Window& window) override
     {
-        return job_.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job_.name, window)});
+        std::string name(directory_);
+        name += job_.name;
+        return job_.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(name, window)});
     }
     bool between() override
     {
@@ -219,16 +230,25 @@ public:
 
 private:
     Job& job_;
+    std::string_view directory_;
     const Pause* pause_;
 };
 
 // One file's search, up to the length the file had when it was opened: a
 // small file read whole, a large one mapped.
-Fault search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
-             const Pause* pause)
+// What every search of one walk shares: its keys, the file never searched
+// and the directory part of the names in the blocks.
+struct Common {
+    std::string k1, k2, directory;
+    dos::file_id never;
+};
+
+Fault search(Job& job, const dos::opened_file& file, const Common& common, const Pause* pause)
 {
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0));
-    ToJob sink(job, pause);
+    const std::string& k1 = common.k1;
+    const std::string& k2 = common.k2;
+    ToJob sink(job, common.directory, pause);
     try {
         if (file.size < kMapFrom) {
             WholeFile source(file.handle, size);
@@ -246,8 +266,7 @@ Fault search(Job& job, const dos::opened_file& file, const std::string& k1, cons
 // Opens the job's file and searches it, unless it is the file never
 // searched.  The open is the walk's test of whether the user may read the
 // file: the listing leaves that test to it for the files searched.
-Fault open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
-                      const Pause* pause)
+Fault open_and_search(Job& job, const Common& common, const Pause* pause)
 {
     const dos::opened_file file = dos::open_found(job.host);
     job.tried_open(file.refused ? Opened::left_out : Opened::listed);
@@ -259,34 +278,47 @@ Fault open_and_search(Job& job, const dos::file_id& never, const std::string& k1
         int fd;
         ~Closer() { dos::close(fd); }
     } closer{file.handle};
-    if (never.exists && file.id == never)
+    if (common.never.exists && file.id == common.never)
         return Fault::none;
     job.searched = true;
-    return search(job, file, k1, k2, pause);
+    return search(job, file, common, pause);
 }
 
 }  // namespace
 
 struct Searches::State {
-    std::string k1, k2;
+    Common common;
     Pause pause;
-    dos::file_id never;
     Room room;
     std::mutex m;
     std::condition_variable queued;
-    // Every search queued, by number; a search taken is let go of (null),
-    // while a thread may still hold it among those it passed over.
-    std::deque<std::shared_ptr<Job>> jobs;
-    std::vector<std::shared_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
-    std::vector<int> let_go;                     // taken, to be let go of under the lock
-    std::size_t next = 0;                        // the first search no thread has passed
-    std::size_t woken = 0;                       // how many the threads were woken for
-    unsigned idle = 0;                           // threads waiting for a search
+    // Every search added, by number, in blocks that stay where they are
+    // until the end: a thread may still hold a search the walk has taken
+    // among those it passed over.  Only the walk adds them; a block is added
+    // under the lock, and the threads read the blocks only under it.
+    static constexpr std::size_t kJobsPerBlock = 1024;
+    std::vector<std::unique_ptr<Job[]>> blocks;
+    std::size_t added = 0;
+    std::size_t next = 0;   // the first search no thread has passed
+    std::size_t woken = 0;  // how many the threads were woken for
+    unsigned idle = 0;      // threads waiting for a search
     bool closing = false;
     // The threads that may search at a time; the walk lowers it where the
     // system gives no more, while the threads read it.
     std::atomic<unsigned> most{0};
     std::vector<std::thread> threads;
+
+    Job& job(std::size_t n) { return blocks[n / kJobsPerBlock][n % kJobsPerBlock]; }
+
+    Job& new_job()
+    {
+        if (added % kJobsPerBlock == 0) {
+            std::unique_ptr<Job[]> block(new Job[kJobsPerBlock]);
+            std::lock_guard<std::mutex> lock(m);
+            blocks.push_back(std::move(block));
+        }
+        return job(added++);
+    }
 
     // Threads start when searches are queued, as many as there are searches
     // to run ahead of the walk: a search of one file starts none, since the
@@ -316,9 +348,11 @@ struct Searches::State {
 
     void work()
     {
+        dos::search_on_own_handles();
         for (;;) {
-            std::shared_ptr<Job> taken[kMostTakenAtOnce];
+            Job* taken[kMostTakenAtOnce];
             std::size_t count = 0;
+            bool wake_another = false;
             {
                 std::unique_lock<std::mutex> lock(m);
                 ++idle;
@@ -329,14 +363,15 @@ struct Searches::State {
                 const std::size_t want = std::clamp<std::size_t>(
                     (woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
                 for (; count < want && next < woken; ++next)
-                    if (jobs[next] != nullptr)
-                        taken[count++] = jobs[next];
+                    taken[count++] = &job(next);
+                wake_another = next < woken && idle > 0;
             }
+            if (wake_another)
+                queued.notify_one();
             for (std::size_t i = 0; i < count; ++i) {
                 Job& job = *taken[i];
-                if (!job.claimed.exchange(true))
-                    job.finish(open_and_search(job, never, k1, k2, nullptr));
-                taken[i].reset();
+                if (!job.taken.load(std::memory_order_relaxed) && !job.claimed.exchange(true))
+                    job.finish(open_and_search(job, common, nullptr));
             }
         }
     }
@@ -347,29 +382,35 @@ struct Searches::State {
     {
         job.direct = &on_hit;
         job.direct_listed = &on_listed;
-        job.error = open_and_search(job, never, k1, k2, &pause);
+        job.error = open_and_search(job, common, &pause);
         job.done = true;
+        job.finished = true;
     }
 
-    // The searches taken are let go of a few dozen at a time, each time
-    // under the lock the threads share.
-    void let_go_of(int n)
+    // The hits of a search that its thread has finished, taken without its
+    // lock: no one else touches the job any more.
+    void take_finished(Job& job, const std::function<void(const Hit&)>& on_hit,
+                       const std::function<void()>& on_listed)
     {
-        constexpr std::size_t kLetGoEvery = 64;
-        let_go.push_back(n);
-        if (let_go.size() < kLetGoEvery)
-            return;
-        std::lock_guard<std::mutex> lock(m);
-        for (int k : let_go)
-            jobs[static_cast<std::size_t>(k)].reset();
-        let_go.clear();
+        job.taken.store(true, std::memory_order_relaxed);
+        if (job.held > 0)
+            room.give_back(job.held);
+        job.held = 0;
+        if (job.opened == Opened::listed && on_listed)
+            on_listed();
+        for (const Hit& hit : job.hits)
+            on_hit(hit);
+        std::vector<Hit>().swap(job.hits);
     }
+
+    void take_running(Job& job, const std::function<void(const Hit&)>& on_hit,
+                      const std::function<void()>& on_listed);
 };
 
 Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause pause) : state_(new State)
 {
-    state_->k1 = std::move(key1);
-    state_->k2 = std::move(key2);
+    state_->common.k1 = std::move(key1);
+    state_->common.k2 = std::move(key2);
     state_->pause = std::move(pause);
     state_->most = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
@@ -380,15 +421,16 @@ Searches::~Searches()
     {
         std::lock_guard<std::mutex> lock(state_->m);
         state_->closing = true;
-        for (auto& job : state_->jobs) {
-            if (job == nullptr)
+        for (std::size_t n = 0; n < state_->added; ++n) {
+            Job& job = state_->job(n);
+            if (job.finished.load(std::memory_order_acquire))
                 continue;
-            std::lock_guard<std::mutex> job_lock(job->m);
-            job->hits.clear();
-            job->dropped = true;
-            job->changed.notify_all();
+            std::lock_guard<std::mutex> job_lock(job.m);
+            job.hits.clear();
+            job.dropped = true;
+            job.changed.notify_all();
         }
-        state_->next = state_->woken = state_->jobs.size();
+        state_->next = state_->woken = state_->added;
     }
     {
         std::lock_guard<std::mutex> lock(state_->room.m);
@@ -399,80 +441,92 @@ Searches::~Searches()
         t.join();
 }
 
-void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
+void Searches::never_search(const std::string& host) { state_->common.never = dos::id_of(host); }
+
+void Searches::name_in(std::string directory) { state_->common.directory = std::move(directory); }
 
 // The search waits with the walk until start(): the walk queues many at
 // once, under one lock.
 int Searches::add(std::string host, std::string name)
 {
-    auto job = std::make_shared<Job>();
-    job->host = std::move(host);
-    job->name = std::move(name);
-    job->room = &state_->room;
-    state_->unqueued.push_back(std::move(job));
-    return static_cast<int>(state_->jobs.size() + state_->unqueued.size()) - 1;
+    Job& job = state_->new_job();
+    job.host = std::move(host);
+    job.name = std::move(name);
+    job.room = &state_->room;
+    return static_cast<int>(state_->added) - 1;
 }
 
 // Threads that are busy find the new searches when they are done: only
 // idle ones need the wake-up, which costs the walk a call into the system.
+// The walk wakes one of them, and each thread woken wakes the next while
+// searches are left: the calls are spread over the threads, and a batch
+// that one thread can search alone wakes no more.
 void Searches::start()
 {
-    if (state_->unqueued.empty())
+    if (state_->woken == state_->added)
         return;
     bool wake;
     std::size_t untaken;
     {
         std::lock_guard<std::mutex> lock(state_->m);
-        for (auto& job : state_->unqueued)
-            state_->jobs.push_back(std::move(job));
-        state_->woken = state_->jobs.size();
+        state_->woken = state_->added;
         wake = state_->idle > 0;
         untaken = state_->woken - state_->next;
     }
-    state_->unqueued.clear();
     if (wake)
-        state_->queued.notify_all();
+        state_->queued.notify_one();
     state_->add_threads(untaken);
 }
 
 Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
 {
     start();
-    // Only the walk changes the queue of searches, so it may read it
-    // without the lock; the threads only read it too.
-    Job* job = state_->jobs[static_cast<std::size_t>(n)].get();
+    // Only the walk adds searches, so it may find one without the lock.
+    Job& job = state_->job(static_cast<std::size_t>(n));
+    if (job.finished.load(std::memory_order_acquire))
+        state_->take_finished(job, on_hit, on_listed);
+    else
+        state_->take_running(job, on_hit, on_listed);
+    return {job.error, job.opened == Opened::left_out, job.searched};
+}
+
+// A search that a thread may still run: its hits are taken as they come,
+// and one that no thread has begun runs here.
+void Searches::State::take_running(Job& job, const std::function<void(const Hit&)>& on_hit,
+                                   const std::function<void()>& on_listed)
+{
     {
-        std::lock_guard<std::mutex> lock(job->m);
-        job->taken = true;
-        job->changed.notify_all();
+        std::lock_guard<std::mutex> lock(job.m);
+        job.taken = true;
+        job.changed.notify_all();
     }
-    state_->room.tell();
-    bool told = !job->claimed.exchange(true);  // on_listed has had its turn
+    room.tell();
+    bool told = !job.claimed.exchange(true);  // on_listed has had its turn
     if (told)
-        state_->run_here(*job, on_hit, on_listed);
+        run_here(job, on_hit, on_listed);
     std::vector<Hit> batch;
     for (;;) {
         bool done;
         Opened opened;
         {
-            std::unique_lock<std::mutex> lock(job->m);
-            const auto ready = [job, told] {
-                return job->done || !job->hits.empty() || (!told && job->opened != Opened::not_yet);
+            std::unique_lock<std::mutex> lock(job.m);
+            const auto ready = [&job, told] {
+                return job.done || !job.hits.empty() || (!told && job.opened != Opened::not_yet);
             };
-            while (!job->changed.wait_for(lock, kPauseEvery, ready)) {
-                if (state_->pause) {
+            while (!job.changed.wait_for(lock, kPauseEvery, ready)) {
+                if (pause) {
                     lock.unlock();
-                    state_->pause();
+                    pause();
                     lock.lock();
                 }
             }
-            batch.swap(job->hits);
-            if (job->held > 0)
-                state_->room.give_back(job->held);
-            job->held = 0;
-            done = job->done;
-            opened = job->opened;
-            job->changed.notify_all();
+            batch.swap(job.hits);
+            if (job.held > 0)
+                room.give_back(job.held);
+            job.held = 0;
+            done = job.done;
+            opened = job.opened;
+            job.changed.notify_all();
         }
         if (!told && opened == Opened::listed && on_listed)
             on_listed();
@@ -483,9 +537,6 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
         if (done)
             break;
     }
-    const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
-    state_->let_go_of(n);
-    return outcome;
 }
 
 }  // namespace log_ahead

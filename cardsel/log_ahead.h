@@ -44,6 +44,10 @@ public:
     // report): the one the host path `host` leads to now, if any.
     void never_search(const std::string& host);
 
+    // The directory that the names given to add() follow in the blocks of
+    // their hits (its last separator included); none at first.
+    void name_in(std::string directory);
+
     // Queues the search of the file at the host path `host`, named `name`
     // in the blocks of its hits; the search opens it.  The searches are
     // numbered from 0 in the order they are added: its number.  Queued

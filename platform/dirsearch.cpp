@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,21 @@ opened_file open_found(const std::string& host)
         return file;
     }
     return {fd, false, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
+}
+
+// Only the faults of the thread's own instructions still reach it; every
+// other signal is handled on a thread of the shared table, where the wake-up
+// pipe of the handlers lies.  The standard handles are copied, the rest
+// closed in the same call (from 3 on): the thread holds no pipe's end open
+// that another part of the program may wait to see closed.
+void search_on_own_handles()
+{
+    sigset_t others;
+    sigfillset(&others);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&others, fault);
+    ::pthread_sigmask(SIG_BLOCK, &others, nullptr);
+    ::close_range(3, ~0u, CLOSE_RANGE_UNSHARE);
 }
 
 }  // namespace dos
