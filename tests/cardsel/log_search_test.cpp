@@ -222,6 +222,30 @@ TEST_F(LogSearch, TheReportItselfIsNotSearched)
     expect_counts(1, 1);
 }
 
+// A report that is there already gets the blocks after what it holds, a
+// line break between; one that ends in the end-of-file mark 0x1A gets them
+// over the mark, which the blocks' line break then stands in for.
+TEST_F(LogSearch, TheBlocksFollowWhatTheReportHolds)
+{
+    write_file("one.log", hit_log("ERR"));
+    const std::string block = header(start_ + "\\one.log") + hit_log("ERR");
+    const struct {
+        const char* holds;
+        std::string after;
+    } cases[] = {
+        {"", block},
+        {"old", "old\r\n" + block},
+        {"old\x1a", "old\r\n" + block},
+        {"\x1a", "\r\n" + block},
+        {"old\x1a\x1a", "old\x1a\r\n" + block},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        write_file("report.doc", c.holds);
+        EXPECT_EQ(walk(start_.c_str(), "ERR"), c.after);
+    }
+}
+
 TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
 {
     write_file("z.log", hit_log("ERR"));
