@@ -241,6 +241,8 @@ private:
 struct Common {
     std::string k1, k2, directory;
     dos::file_id never;
+    // Called once a search meets a file that is mapped, not read whole.
+    std::function<void()> on_large_file;
 };
 
 Fault search(Job& job, const dos::opened_file& file, const Common& common, const Pause* pause)
@@ -254,6 +256,8 @@ Fault search(Job& job, const dos::opened_file& file, const Common& common, const
             WholeFile source(file.handle, size);
             log_matcher::scan(source, k1, k2, sink);
         } else {
+            if (common.on_large_file)
+                common.on_large_file();
             MappedFile source(file.handle, size);
             log_matcher::scan(source, k1, k2, sink);
         }
@@ -303,10 +307,30 @@ struct Searches::State {
     std::size_t woken = 0;  // how many the threads were woken for
     unsigned idle = 0;      // threads waiting for a search
     bool closing = false;
-    // The threads that may search at a time; the walk lowers it where the
-    // system gives no more, while the threads read it.
-    std::atomic<unsigned> most{0};
+    // The threads that may search at a time, lowered where the system gives
+    // no more; the threads, which the walk starts and, once a large file is
+    // met, also the thread that meets it.  Both under the lock.
+    unsigned most = 0;
+    bool large_met = false;
     std::vector<std::thread> threads;
+
+    // A large file: one thread per core from now on, for the searches
+    // queued.  Whoever meets it starts one more thread, and each thread
+    // started so the next: no search waits for all of them to start.
+    void met_large_file()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (large_met)
+            return;
+        large_met = true;
+        add_threads(threads.size() + std::min<std::size_t>(woken - next, 1));
+    }
+    void start_next_for_large_files()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (large_met)
+            add_threads(threads.size() + std::min<std::size_t>(woken - next, 1));
+    }
 
     Job& job(std::size_t n) { return blocks[n / kJobsPerBlock][n % kJobsPerBlock]; }
 
@@ -323,13 +347,20 @@ struct Searches::State {
     // Threads start when searches are queued, as many as there are searches
     // to run ahead of the walk: a search of one file starts none, since the
     // walk runs it itself, and a thread costs more to start and end than a
-    // small file costs to search.
+    // small file costs to search.  Until a file too large to read whole is
+    // met, no more than kSmallFileThreads start: the walk's own thread,
+    // which lists the directory and takes each file's result in turn, then
+    // keeps no more threads busy, and more cost their start and only meet
+    // at the locks.  Under the lock.
+    static constexpr unsigned kSmallFileThreads = 8;
+
     void add_threads(std::size_t searches)
     {
-        if (searches < 2 && threads.empty())
+        if ((searches < 2 && threads.empty()) || closing)
             return;
+        const unsigned limit = large_met ? most : std::min(most, kSmallFileThreads);
         try {
-            while (threads.size() < most && threads.size() < searches)
+            while (threads.size() < limit && threads.size() < searches)
                 threads.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Where the system gives no more threads, fewer search; where
@@ -349,6 +380,7 @@ struct Searches::State {
     void work()
     {
         dos::search_on_own_handles();
+        start_next_for_large_files();
         for (;;) {
             Job* taken[kMostTakenAtOnce];
             std::size_t count = 0;
@@ -361,7 +393,7 @@ struct Searches::State {
                 if (next >= woken)
                     return;
                 const std::size_t want = std::clamp<std::size_t>(
-                    (woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
+                    (woken - next) / (2 * std::size_t{std::max(1u, most)}), 1, kMostTakenAtOnce);
                 for (; count < want && next < woken; ++next)
                     taken[count++] = &job(next);
                 wake_another = next < woken && idle > 0;
@@ -413,6 +445,7 @@ Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause p
     state_->common.k2 = std::move(key2);
     state_->pause = std::move(pause);
     state_->most = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    state_->common.on_large_file = [state = state_.get()] { state->met_large_file(); };
 }
 
 // The searches not taken are dropped: their threads stop waiting and end.
@@ -466,16 +499,14 @@ void Searches::start()
     if (state_->woken == state_->added)
         return;
     bool wake;
-    std::size_t untaken;
     {
         std::lock_guard<std::mutex> lock(state_->m);
         state_->woken = state_->added;
         wake = state_->idle > 0;
-        untaken = state_->woken - state_->next;
+        state_->add_threads(state_->woken - state_->next);
     }
     if (wake)
         state_->queued.notify_one();
-    state_->add_threads(untaken);
 }
 
 Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
