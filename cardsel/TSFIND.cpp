@@ -215,7 +215,11 @@ void walk(WalkCounts& counts)
         });
     searches.start();
     std::string line;
-    for (const dos::found_file& file : files) {
+    constexpr std::size_t kLookAhead = 4;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const dos::found_file& file = files[i];
+        if (i + kLookAhead < files.size() && search_of[files[i + kLookAhead].read_at] >= 0)
+            searches.will_take(search_of[files[i + kLookAhead].read_at]);
         // The screen is shown once the file's name is on it, below.
         pc::act_on_signals();
         const auto show = [&] {

@@ -64,18 +64,16 @@ struct Room {
     }
 };
 
-struct Job {
-    std::string host, name;
-    Room* room = nullptr;
-    std::mutex m;
-    std::condition_variable changed;
-    // A vector, not a deque: it costs no allocation until the first hit, and
-    // most files of a walk have none.
-    std::vector<Hit> hits;
-    std::size_t held = 0;
+// What the walk reads of a search it takes comes first, within one cache
+// line: a walk of many small files takes each one's result in turn.
+struct alignas(64) Job {
+    // Set once the thread that ran the search is done with the job: the
+    // walk then takes all it holds without the lock.
+    std::atomic<bool> finished{false};
     Opened opened = Opened::not_yet;
     bool searched = false;
     bool done = false;
+    Fault error = Fault::none;
     // Whoever runs the search claims it first: a thread, or the walk that
     // takes it before any thread has.
     std::atomic<bool> claimed{false};
@@ -83,10 +81,14 @@ struct Job {
     std::atomic<bool> taken{false};
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
-    Fault error = Fault::none;
-    // Set once the thread that ran the search is done with the job: the
-    // walk then takes all it holds without the lock.
-    std::atomic<bool> finished{false};
+    std::size_t held = 0;
+    // A vector, not a deque: it costs no allocation until the first hit, and
+    // most files of a walk have none.
+    std::vector<Hit> hits;
+    std::string host, name;
+    Room* room = nullptr;
+    std::mutex m;
+    std::condition_variable changed;
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
     const std::function<void()>* direct_listed = nullptr;
@@ -507,6 +509,12 @@ void Searches::start()
     }
     if (wake)
         state_->queued.notify_one();
+}
+
+void Searches::will_take(int n) const
+{
+    if (static_cast<std::size_t>(n) < state_->added)
+        __builtin_prefetch(&state_->job(static_cast<std::size_t>(n)));
 }
 
 Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)

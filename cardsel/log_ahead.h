@@ -67,6 +67,11 @@ public:
     // then wait for their turn.
     Outcome take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed = {});
 
+    // Search `n` is taken soon: its state is brought to the caller's
+    // processor ahead of the take (a walk of many small files takes each
+    // one's result in turn, and each was last changed on another core).
+    void will_take(int n) const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;

@@ -75,8 +75,9 @@ std::uint64_t head_of(const std::string& name)
 }
 
 // The files in byte order of their names: sorted by their heads and
-// places, the files themselves moved only once.
-std::vector<found_file> sorted(std::vector<found_file> files)
+// places, then each file moved once to its place, in the same vector (a
+// second one as large would cost the memory of a large directory again).
+void sort_by_name(std::vector<found_file>& files)
 {
     struct Key {
         std::uint64_t head;
@@ -88,11 +89,21 @@ std::vector<found_file> sorted(std::vector<found_file> files)
     std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
         return a.head != b.head ? a.head < b.head : bytes_before(files[a.at], files[b.at]);
     });
-    std::vector<found_file> in_order;
-    in_order.reserve(files.size());
-    for (const Key& key : keys)
-        in_order.push_back(std::move(files[key.at]));
-    return in_order;
+    // Place i takes the file at keys[i].at: each cycle of the permutation
+    // is followed once, a place done marked by pointing at itself.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (keys[i].at == i)
+            continue;
+        found_file first = std::move(files[i]);
+        std::size_t to = i;
+        for (std::size_t from = keys[to].at; from != i; from = keys[to].at) {
+            files[to] = std::move(files[from]);
+            keys[to].at = to;
+            to = from;
+        }
+        files[to] = std::move(first);
+        keys[to].at = to;
+    }
 }
 
 // A name of printable ASCII without a backslash shows as it is: most names
@@ -127,7 +138,8 @@ std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened
             on_found(files.back());
     }
     ::closedir(d);
-    return sorted(std::move(files));
+    sort_by_name(files);
+    return files;
 }
 
 }  // namespace
