@@ -189,14 +189,40 @@ file_id id_of(const std::string& host)
     return {true, st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// Whether the opens still ask that the files' access times stay as they
+// are; false on a thread from the first file that the system refused it
+// for there.
+thread_local bool g_keep_access_times = true;
+
 // The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
 // the listing must not hang the walk before its kind has been looked at.
 // The flag stays on the handle of an ordinary file, whose reads it does not
-// change: clearing it would cost a call into the system for each file.
+// change: clearing it would cost a call into the system for each file.  A
+// search does not change the files' access times either (O_NOATIME): each
+// file read since it was written would otherwise have its inode written
+// back, and a mail spool would read as read.  Only the owner of a file may
+// ask that; where the system refuses it, the file and every later one are
+// opened without it.
+int open_for_search(const std::string& host)
+{
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (g_keep_access_times) {
+        const int fd = ::open(host.c_str(), kFlags | O_NOATIME);
+        if (fd >= 0 || errno != EPERM)
+            return fd;
+        g_keep_access_times = false;
+    }
+    return ::open(host.c_str(), kFlags);
+}
+
+}  // namespace
+
 opened_file open_found(const std::string& host)
 {
     opened_file file;
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_for_search(host);
     if (fd < 0) {
         file.refused = errno == EACCES;
         return file;

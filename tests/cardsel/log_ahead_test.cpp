@@ -295,6 +295,56 @@ void limit_processes()
     std::_Exit(0);
 }
 
+// A search leaves the files' access times as they were, also of a file
+// written since it was last read, which the system would otherwise mark
+// as read now.  A file the user may read but does not own, for which the
+// system refuses that, is searched all the same (as nobody, on a file of
+// root's, where the test runs as root).
+TEST_F(LogAhead, TheSearchLeavesTheAccessTimesAsTheyWere)
+{
+    const std::string text = keyed_lines(300, 7);
+    const std::string name = log("f.log", text);
+    const timespec times[2] = {{1000000000, 0}, {UTIME_NOW, UTIME_NOW}};  // read long before it was written
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    {
+        log_ahead::Searches searches("KEY", "$$$$$$$", 1);
+        searches.add(name, name);
+        std::vector<log_ahead::Hit> got;
+        searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        EXPECT_TRUE(same(got, hits_of(text, name)));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+}
+
+[[noreturn]] void search_as_nobody(const std::string& file, const std::vector<log_ahead::Hit>& expected)
+{
+    if (::chmod(".", 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        std::_Exit(2);
+    log_ahead::Searches searches("KEY", "$$$$$$$", 2);
+    for (int n = 0; n < 3; ++n)
+        searches.add(file, "f.log");
+    for (int n = 0; n < 3; ++n) {
+        std::vector<log_ahead::Hit> got;
+        const log_ahead::Outcome outcome = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        if (outcome.error != log_matcher::Fault::none || !outcome.searched || !same(got, expected))
+            std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST_F(LogAhead, AFileOfAnotherOwnerIsSearchedAllTheSame)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs a file of another owner: runs as root";
+    const std::string text = keyed_lines(300, 7);
+    const std::string name = log("f.log", text);
+    ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+    const std::vector<log_ahead::Hit> expected = hits_of(text, "f.log");
+    EXPECT_EXIT(search_as_nobody(name, expected), ::testing::ExitedWithCode(0), "");
+}
+
 // Where the system gives no thread at all (a user at the limit of their
 // processes), the walk runs each search itself and misses no hit.
 TEST_F(LogAhead, WithoutThreadsTheWalkSearchesItself)
