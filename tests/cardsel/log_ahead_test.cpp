@@ -95,6 +95,36 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     }
 }
 
+// The open reads the first 64 kB of a file at once: a file shorter than
+// that is searched in those bytes, a longer one read on after them or
+// mapped.  Every length around those bounds gives the hits of its text,
+// the first and the last entries too.
+TEST_F(LogAhead, FilesAroundTheFirstReadAndTheMapGiveTheirHits)
+{
+    constexpr std::size_t kFirst = 64 << 10, kMap = 1 << 20;
+    for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, kFirst - 1, kFirst, kFirst + 1, 3 * kFirst, kMap - 1,
+                              kMap, kMap + 1}) {
+        SCOPED_TRACE(bytes);
+        std::string text = bytes > 0 ? "KEY first\n" : "";
+        while (text.size() < bytes)
+            text += keyed_lines(1, 5);
+        text.resize(bytes);
+        if (bytes >= 8)
+            text.replace(bytes - 8, 8, "\nKEY end");
+        const std::string name = log("f.log", text);
+        // Two searches, so that a thread runs them beside the walk.
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2);
+        searches.add(name, name);
+        searches.add(name, name);
+        for (int n = 0; n < 2; ++n) {
+            std::vector<log_ahead::Hit> got;
+            const log_ahead::Outcome outcome = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+            EXPECT_TRUE(outcome.searched);
+            EXPECT_TRUE(same(got, hits_of(text, name))) << got.size() << " hits against " << hits_of(text, name).size();
+        }
+    }
+}
+
 // A walk that ends early (a fatal error on the report) leaves searches
 // running, waiting and queued: they end without being taken, also the one
 // whose hits the walk was taking when the error came.

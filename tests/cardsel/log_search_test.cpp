@@ -212,11 +212,14 @@ TEST_F(LogSearch, RelativeAndEmptyDirectoriesNameTheirFilesByTheirFullPath)
 }
 
 // The report lies in the search directory and is of a searched kind: it is
-// not searched, or its own hits would feed it for ever.
+// not searched, or its own hits would feed it for ever; nor under another
+// name that leads to it (a second name, a link).
 TEST_F(LogSearch, TheReportItselfIsNotSearched)
 {
     write_file("report.doc", hit_log("ERR"));
     write_file("z.log", hit_log("ERR"));
+    ASSERT_EQ(::link("report.doc", "also.doc"), 0);
+    ASSERT_EQ(::symlink("report.doc", "link.doc"), 0);
     const std::string report = walk(start_.c_str(), "ERR");
     EXPECT_EQ(report, hit_log("ERR") + "\r\n" + header(start_ + "\\z.log") + hit_log("ERR"));
     expect_counts(1, 1);
