@@ -209,7 +209,7 @@ void walk(WalkCounts& counts)
     const std::vector<dos::found_file> files =
         dos::list_directory("*.*", searched_kind, [&](const dos::found_file& file) {
             const bool searched = is_log_kind(file.name.c_str());
-            search_of.push_back(searched ? searches.add(file.host, file.name, file.serial) : -1);
+            search_of.push_back(searched ? searches.add(file.host, file.name) : -1);
             if (searched && search_of.back() % kQueuedAtOnce == kQueuedAtOnce - 1)
                 searches.start();
         });

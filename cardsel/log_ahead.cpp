@@ -1,7 +1,6 @@
 #include "cardsel/log_ahead.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -87,7 +86,6 @@ struct alignas(64) Job {
     // most files of a walk have none.
     std::vector<Hit> hits;
     std::string host, name;
-    std::uint64_t serial = 0;  // as the listing found it; 0: not known
     Room* room = nullptr;
     std::mutex m;
     std::condition_variable changed;
@@ -155,37 +153,22 @@ struct alignas(64) Job {
     }
 };
 
-// What the open reads of each file at once: most small files are whole in
-// it, and need no look at their length.
-constexpr std::size_t kFirstRead = std::size_t{64} << 10;
-
-// The buffer that each thread keeps from file to file, of at least `size`
-// bytes; the first `keep` stay when it grows.
-char* thread_buffer(std::size_t size, std::size_t keep = 0)
-{
-    thread_local std::unique_ptr<char[]> buffer;
-    thread_local std::size_t capacity = 0;
-    if (capacity < size) {
-        std::unique_ptr<char[]> bigger(new char[size]);
-        if (keep > 0)
-            std::memcpy(bigger.get(), buffer.get(), keep);
-        buffer = std::move(bigger);
-        capacity = size;
-    }
-    return buffer.get();
-}
-
-// A small file read whole into the thread's buffer, after the `already`
-// bytes that the open read; searched where it lies.
+// A small file read whole into a buffer that each thread keeps from file
+// to file; searched where it lies.
 class WholeFile : public log_matcher::Source {
 public:
-    WholeFile(int fd, std::size_t size, std::size_t already)
+    WholeFile(int fd, std::size_t size)
     {
-        char* const buffer = thread_buffer(size, already);
-        std::size_t got = already;
+        thread_local std::unique_ptr<char[]> buffer;
+        thread_local std::size_t capacity = 0;
+        if (capacity < size) {
+            buffer.reset(new char[size]);
+            capacity = size;
+        }
+        std::size_t got = 0;
         for (int n = 1; got < size && n > 0; got += static_cast<std::size_t>(n))
-            n = std::max(dos::read(fd, buffer + got, static_cast<unsigned>(size - got)), 0);
-        bytes_ = {buffer, got};
+            n = std::max(dos::read(fd, buffer.get() + got, static_cast<unsigned>(size - got)), 0);
+        bytes_ = {buffer.get(), got};
     }
     std::string_view in_memory() override { return bytes_; }
 
@@ -253,6 +236,8 @@ private:
     const Pause* pause_;
 };
 
+// One file's search, up to the length the file had when it was opened: a
+// small file read whole, a large one mapped.
 // What every search of one walk shares: its keys, the file never searched
 // and the directory part of the names in the blocks.
 struct Common {
@@ -262,8 +247,6 @@ struct Common {
     std::function<void()> on_large_file;
 };
 
-// One file's search, up to the length the file had when it was opened: a
-// small file read whole (most of them by the open), a large one mapped.
 Fault search(Job& job, const dos::opened_file& file, const Common& common, const Pause* pause)
 {
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0));
@@ -272,7 +255,7 @@ Fault search(Job& job, const dos::opened_file& file, const Common& common, const
     ToJob sink(job, common.directory, pause);
     try {
         if (file.size < kMapFrom) {
-            WholeFile source(file.handle, size, std::min(file.read, size));
+            WholeFile source(file.handle, size);
             log_matcher::scan(source, k1, k2, sink);
         } else {
             if (common.on_large_file)
@@ -289,18 +272,9 @@ Fault search(Job& job, const dos::opened_file& file, const Common& common, const
 // Opens the job's file and searches it, unless it is the file never
 // searched.  The open is the walk's test of whether the user may read the
 // file: the listing leaves that test to it for the files searched.
-// Only a file whose serial number the listing did not give, or gave as the
-// never searched one's, needs the look at its own that tells it apart.
 Fault open_and_search(Job& job, const Common& common, const Pause* pause)
 {
-    const bool may_be_never = common.never.exists && (job.serial == 0 || job.serial == common.never.inode);
-    char* buffer;
-    try {
-        buffer = thread_buffer(kFirstRead);
-    } catch (const std::bad_alloc&) {
-        return Fault::memory;
-    }
-    const dos::opened_file file = dos::open_and_read_found(job.host, buffer, kFirstRead, may_be_never);
+    const dos::opened_file file = dos::open_found(job.host);
     job.tried_open(file.refused ? Opened::left_out : Opened::listed);
     if (file.refused)
         return Fault::none;
@@ -310,7 +284,7 @@ Fault open_and_search(Job& job, const Common& common, const Pause* pause)
         int fd;
         ~Closer() { dos::close(fd); }
     } closer{file.handle};
-    if (may_be_never && file.id == common.never)
+    if (common.never.exists && file.id == common.never)
         return Fault::none;
     job.searched = true;
     return search(job, file, common, pause);
@@ -508,12 +482,11 @@ void Searches::name_in(std::string directory) { state_->common.directory = std::
 
 // The search waits with the walk until start(): the walk queues many at
 // once, under one lock.
-int Searches::add(std::string host, std::string name, std::uint64_t serial)
+int Searches::add(std::string host, std::string name)
 {
     Job& job = state_->new_job();
     job.host = std::move(host);
     job.name = std::move(name);
-    job.serial = serial;
     job.room = &state_->room;
     return static_cast<int>(state_->added) - 1;
 }

@@ -3,7 +3,6 @@
 // screen and the report come out as from one file after the other.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,14 +49,11 @@ public:
     void name_in(std::string directory);
 
     // Queues the search of the file at the host path `host`, named `name`
-    // in the blocks of its hits; the search opens it.  `serial` is the
-    // file's serial number as a listing found it (0: not known): a file
-    // whose number is not the never searched one's is told apart from it
-    // without a look of its own.  The searches are numbered from 0 in the
-    // order they are added: its number.  Queued searches start at start()
-    // or at the first take(): a walk queues many at once and wakes the
-    // threads once for all of them.
-    int add(std::string host, std::string name, std::uint64_t serial = 0);
+    // in the blocks of its hits; the search opens it.  The searches are
+    // numbered from 0 in the order they are added: its number.  Queued
+    // searches start at start() or at the first take(): a walk queues many
+    // at once and wakes the threads once for all of them.
+    int add(std::string host, std::string name);
     void start();
 
     // Hands the hits of search `n` to on_hit, in the order of the file, as

@@ -32,20 +32,12 @@ std::string directory_of(const char* pattern)
 
 // Where the directory itself says the entry is an ordinary file, its kind
 // needs no look of its own: a listing of many files saves a call per file.
-// Its serial number comes with it (of the file a link leads to).
-bool is_ordinary(int dir_fd, const dirent& e, unsigned long long* serial)
+bool is_ordinary(int dir_fd, const dirent& e)
 {
     if (e.d_name[0] == '.')
         return false;
-    *serial = e.d_ino;
-    if (e.d_type == DT_REG)
-        return true;
     struct stat st;
-    *serial = 0;
-    if (::fstatat(dir_fd, e.d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    *serial = st.st_ino;
-    return true;
+    return e.d_type == DT_REG || (::fstatat(dir_fd, e.d_name, &st, 0) == 0 && S_ISREG(st.st_mode));
 }
 
 // Asked as the open asks it, with the program's effective rights.
@@ -136,13 +128,12 @@ std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened
     while (const dirent* e = ::readdir(d)) {
         if (++count % kEntriesBetweenSignals == 0)
             pc::act_on_signals();
-        unsigned long long serial = 0;
-        if (!is_ordinary(fd, *e, &serial))
+        if (!is_ordinary(fd, *e))
             continue;
         std::string shown = shown_name(e->d_name);
         if ((opened_by_caller == nullptr || !opened_by_caller(shown)) && !may_read(fd, *e))
             continue;
-        files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name, files.size(), serial});
+        files.push_back({std::move(shown), dir == "." ? e->d_name : dir + "/" + e->d_name, files.size()});
         if (on_found)
             on_found(files.back());
     }
@@ -226,48 +217,23 @@ int open_for_search(const std::string& host)
     return ::open(host.c_str(), kFlags);
 }
 
-// What the open learns of the file at `fd`, with its own look at it; the
-// handle is closed when it is no ordinary file.
-opened_file looked_at(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = ENODEV;
-        return {};
-    }
-    return {fd, false, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
-}
-
-opened_file refused_or_failed()
-{
-    opened_file file;
-    file.refused = errno == EACCES;
-    return file;
-}
-
 }  // namespace
 
 opened_file open_found(const std::string& host)
 {
+    opened_file file;
     const int fd = open_for_search(host);
-    return fd < 0 ? refused_or_failed() : looked_at(fd);
-}
-
-opened_file open_and_read_found(const std::string& host, char* buffer, std::size_t room, bool need_id)
-{
-    const int fd = open_for_search(host);
-    if (fd < 0)
-        return refused_or_failed();
-    const int got = dos::read(fd, buffer, static_cast<unsigned>(room));
-    if (got > 0 && static_cast<std::size_t>(got) < room && !need_id) {
-        opened_file file{fd, false, {}, got};
-        file.read = static_cast<std::size_t>(got);
+    if (fd < 0) {
+        file.refused = errno == EACCES;
         return file;
     }
-    opened_file file = looked_at(fd);
-    file.read = got > 0 && file.handle >= 0 ? static_cast<std::size_t>(got) : 0;
-    return file;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENODEV;
+        return file;
+    }
+    return {fd, false, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
 }
 
 // Only the faults of the thread's own instructions still reach it; every

@@ -27,9 +27,6 @@ struct found_file {
     std::string name;  // Shift-JIS, as shown
     std::string host;  // the host path that opens it, from the current directory
     std::size_t read_at = 0;  // its place in the directory's own order, from 0
-    // Its serial number (inode) on its file system, of the file a link
-    // leads to; 0 where the listing did not learn it.
-    unsigned long long serial = 0;
 };
 
 struct find_t {
@@ -80,22 +77,11 @@ struct opened_file {
     bool refused = false;  // not opened because the user may not read it
     file_id id;
     std::int64_t size = 0;
-    std::size_t read = 0;  // the bytes open_and_read_found read into its buffer
 };
 // Opens a file found, by its host path: handle -1 when it cannot be opened
 // (also when it is no longer an ordinary file), and refused when that is
 // for want of the right to read it.
 opened_file open_found(const std::string& host);
-
-// Opens a file found as open_found does, and reads up to `room` bytes of it
-// into `buffer` with one read.  A file that gives fewer is whole there: its
-// size is what was read, and where `need_id` is false its kind, serial
-// number and size need no look of their own (a call into the system for
-// each file of a large directory).  Its id then stays unknown, and the only
-// other thing a short read may come from, a FIFO put in the file's place
-// since the listing with bytes in it, gives those bytes.  A file that fills
-// the room, or gives nothing, is looked at as open_found does.
-opened_file open_and_read_found(const std::string& host, char* buffer, std::size_t room, bool need_id);
 
 // Makes the calling thread, one that only opens, reads and closes files
 // found, a searcher of its own: it gets a handle table of its own, so that
