@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -301,8 +302,10 @@ struct Searches::State {
     // Every search added, by number, in blocks that stay where they are
     // until the end: a thread may still hold a search the walk has taken
     // among those it passed over.  Only the walk adds them; a block is added
-    // under the lock, and the threads read the blocks only under it.
-    static constexpr std::size_t kJobsPerBlock = 1024;
+    // under the lock, and the threads read the blocks only under it.  Each
+    // block is twice as large as the one before: a search of one file takes
+    // little memory, one of a hundred thousand few blocks.
+    static constexpr std::size_t kFirstBlock = 64;
     std::vector<std::unique_ptr<Job[]>> blocks;
     std::size_t added = 0;
     std::size_t next = 0;   // the first search no thread has passed
@@ -314,6 +317,7 @@ struct Searches::State {
     // met, also the thread that meets it.  Both under the lock.
     unsigned most = 0;
     bool large_met = false;
+    bool many_files = false;  // queued at once before the first thread started
     std::vector<std::thread> threads;
 
     // A large file: one thread per core from now on, for the searches
@@ -334,12 +338,18 @@ struct Searches::State {
             add_threads(threads.size() + std::min<std::size_t>(woken - next, 1));
     }
 
-    Job& job(std::size_t n) { return blocks[n / kJobsPerBlock][n % kJobsPerBlock]; }
+    static std::size_t block_of(std::size_t n) { return std::bit_width(n / kFirstBlock + 1) - 1; }
+    static std::size_t block_start(std::size_t b) { return kFirstBlock * ((std::size_t{1} << b) - 1); }
+    Job& job(std::size_t n)
+    {
+        const std::size_t b = block_of(n);
+        return blocks[b][n - block_start(b)];
+    }
 
     Job& new_job()
     {
-        if (added % kJobsPerBlock == 0) {
-            std::unique_ptr<Job[]> block(new Job[kJobsPerBlock]);
+        if (added == block_start(blocks.size())) {
+            std::unique_ptr<Job[]> block(new Job[kFirstBlock << blocks.size()]);
             std::lock_guard<std::mutex> lock(m);
             blocks.push_back(std::move(block));
         }
@@ -349,18 +359,23 @@ struct Searches::State {
     // Threads start when searches are queued, as many as there are searches
     // to run ahead of the walk: a search of one file starts none, since the
     // walk runs it itself, and a thread costs more to start and end than a
-    // small file costs to search.  Until a file too large to read whole is
-    // met, no more than kSmallFileThreads start: the walk's own thread,
+    // small file costs to search.  A walk that queues kManySearches or
+    // more before the first threads start lists a large directory, most
+    // likely of small files: until a file too large to read whole is met,
+    // no more than kSmallFileThreads start for it.  The walk's own thread,
     // which lists the directory and takes each file's result in turn, then
     // keeps no more threads busy, and more cost their start and only meet
     // at the locks.  Under the lock.
+    static constexpr std::size_t kManySearches = 64;
     static constexpr unsigned kSmallFileThreads = 8;
 
     void add_threads(std::size_t searches)
     {
         if ((searches < 2 && threads.empty()) || closing)
             return;
-        const unsigned limit = large_met ? most : std::min(most, kSmallFileThreads);
+        if (threads.empty())
+            many_files = searches >= kManySearches;
+        const unsigned limit = large_met || !many_files ? most : std::min(most, kSmallFileThreads);
         try {
             while (threads.size() < limit && threads.size() < searches)
                 threads.emplace_back([this] { work(); });

@@ -95,11 +95,11 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     }
 }
 
-// The open reads the first 64 kB of a file at once: a file shorter than
-// that is searched in those bytes, a longer one read on after them or
-// mapped.  Every length around those bounds gives the hits of its text,
-// the first and the last entries too.
-TEST_F(LogAhead, FilesAroundTheFirstReadAndTheMapGiveTheirHits)
+// A file smaller than a megabyte is read whole, a larger one mapped; the
+// matcher's own buffer holds 256 kB, its reads 64 kB and more.  Every
+// length around those bounds gives the hits of its text, the first and
+// the last entries too.
+TEST_F(LogAhead, FilesAroundTheReadsAndTheMapGiveTheirHits)
 {
     constexpr std::size_t kFirst = 64 << 10, kMap = 1 << 20;
     for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, kFirst - 1, kFirst, kFirst + 1, 3 * kFirst, kMap - 1,
