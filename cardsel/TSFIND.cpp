@@ -203,18 +203,23 @@ void walk(WalkCounts& counts)
     log_ahead::Searches searches(log_key_1, log_key_2, threads, pause_walk);
     searches.never_search(dos::host_name(otfile_name));
     const std::string prefix = name_prefix();
+    searches.name_in(prefix);
     constexpr int kQueuedAtOnce = 64;
     std::vector<int> search_of;  // by the place in the directory's order; -1: not searched
     const std::vector<dos::found_file> files =
         dos::list_directory("*.*", searched_kind, [&](const dos::found_file& file) {
             const bool searched = is_log_kind(file.name.c_str());
-            search_of.push_back(searched ? searches.add(file.host, prefix + file.name) : -1);
+            search_of.push_back(searched ? searches.add(file.host, file.name) : -1);
             if (searched && search_of.back() % kQueuedAtOnce == kQueuedAtOnce - 1)
                 searches.start();
         });
     searches.start();
     std::string line;
-    for (const dos::found_file& file : files) {
+    constexpr std::size_t kLookAhead = 4;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const dos::found_file& file = files[i];
+        if (i + kLookAhead < files.size() && search_of[files[i + kLookAhead].read_at] >= 0)
+            searches.will_take(search_of[files[i + kLookAhead].read_at]);
         // The screen is shown once the file's name is on it, below.
         pc::act_on_signals();
         const auto show = [&] {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -64,18 +65,16 @@ struct Room {
     }
 };
 
-struct Job {
-    std::string host, name;
-    Room* room = nullptr;
-    std::mutex m;
-    std::condition_variable changed;
-    // A vector, not a deque: it costs no allocation until the first hit, and
-    // most files of a walk have none.
-    std::vector<Hit> hits;
-    std::size_t held = 0;
+// What the walk reads of a search it takes comes first, within one cache
+// line: a walk of many small files takes each one's result in turn.
+struct alignas(64) Job {
+    // Set once the thread that ran the search is done with the job: the
+    // walk then takes all it holds without the lock.
+    std::atomic<bool> finished{false};
     Opened opened = Opened::not_yet;
     bool searched = false;
     bool done = false;
+    Fault error = Fault::none;
     // Whoever runs the search claims it first: a thread, or the walk that
     // takes it before any thread has.
     std::atomic<bool> claimed{false};
@@ -83,7 +82,14 @@ struct Job {
     std::atomic<bool> taken{false};
     // Set under m, but also read between the scan's blocks without it.
     std::atomic<bool> dropped{false};
-    Fault error = Fault::none;
+    std::size_t held = 0;
+    // A vector, not a deque: it costs no allocation until the first hit, and
+    // most files of a walk have none.
+    std::vector<Hit> hits;
+    std::string host, name;
+    Room* room = nullptr;
+    std::mutex m;
+    std::condition_variable changed;
     // Where the hits go at once when the walk runs the search itself.
     const std::function<void(const Hit&)>* direct = nullptr;
     const std::function<void()>* direct_listed = nullptr;
@@ -138,10 +144,13 @@ struct Job {
 
     void finish(Fault why)
     {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        error = why;
-        changed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            error = why;
+            changed.notify_all();
+        }
+        finished.store(true, std::memory_order_release);
     }
 };
 
@@ -205,10 +214,15 @@ private:
 // be searched to the end), and the walk's own search pauses.
 class ToJob : public log_matcher::Sink {
 public:
-    ToJob(Job& job, const Pause* pause) : job_(job), pause_(pause) {}
+    ToJob(Job& job, std::string_view directory, const Pause* pause)
+        : job_(job), directory_(directory), pause_(pause)
+    {
+    }
     bool hit(const log_matcher::Window& window) override
     {
-        return job_.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(job_.name, window)});
+        std::string name(directory_);
+        name += job_.name;
+        return job_.put(Hit{std::string(window[log_matcher::kUnderTest]), log_report::block(name, window)});
     }
     bool between() override
     {
@@ -219,21 +233,34 @@ public:
 
 private:
     Job& job_;
+    std::string_view directory_;
     const Pause* pause_;
 };
 
 // One file's search, up to the length the file had when it was opened: a
 // small file read whole, a large one mapped.
-Fault search(Job& job, const dos::opened_file& file, const std::string& k1, const std::string& k2,
-             const Pause* pause)
+// What every search of one walk shares: its keys, the file never searched
+// and the directory part of the names in the blocks.
+struct Common {
+    std::string k1, k2, directory;
+    dos::file_id never;
+    // Called once a search meets a file that is mapped, not read whole.
+    std::function<void()> on_large_file;
+};
+
+Fault search(Job& job, const dos::opened_file& file, const Common& common, const Pause* pause)
 {
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(file.size, 0));
-    ToJob sink(job, pause);
+    const std::string& k1 = common.k1;
+    const std::string& k2 = common.k2;
+    ToJob sink(job, common.directory, pause);
     try {
         if (file.size < kMapFrom) {
             WholeFile source(file.handle, size);
             log_matcher::scan(source, k1, k2, sink);
         } else {
+            if (common.on_large_file)
+                common.on_large_file();
             MappedFile source(file.handle, size);
             log_matcher::scan(source, k1, k2, sink);
         }
@@ -246,8 +273,7 @@ Fault search(Job& job, const dos::opened_file& file, const std::string& k1, cons
 // Opens the job's file and searches it, unless it is the file never
 // searched.  The open is the walk's test of whether the user may read the
 // file: the listing leaves that test to it for the files searched.
-Fault open_and_search(Job& job, const dos::file_id& never, const std::string& k1, const std::string& k2,
-                      const Pause* pause)
+Fault open_and_search(Job& job, const Common& common, const Pause* pause)
 {
     const dos::opened_file file = dos::open_found(job.host);
     job.tried_open(file.refused ? Opened::left_out : Opened::listed);
@@ -259,45 +285,99 @@ Fault open_and_search(Job& job, const dos::file_id& never, const std::string& k1
         int fd;
         ~Closer() { dos::close(fd); }
     } closer{file.handle};
-    if (never.exists && file.id == never)
+    if (common.never.exists && file.id == common.never)
         return Fault::none;
     job.searched = true;
-    return search(job, file, k1, k2, pause);
+    return search(job, file, common, pause);
 }
 
 }  // namespace
 
 struct Searches::State {
-    std::string k1, k2;
+    Common common;
     Pause pause;
-    dos::file_id never;
     Room room;
     std::mutex m;
     std::condition_variable queued;
-    // Every search queued, by number; a search taken is let go of (null),
-    // while a thread may still hold it among those it passed over.
-    std::deque<std::shared_ptr<Job>> jobs;
-    std::vector<std::shared_ptr<Job>> unqueued;  // added, not yet queued: the walk's own
-    std::vector<int> let_go;                     // taken, to be let go of under the lock
-    std::size_t next = 0;                        // the first search no thread has passed
-    std::size_t woken = 0;                       // how many the threads were woken for
-    unsigned idle = 0;                           // threads waiting for a search
+    // Every search added, by number, in blocks that stay where they are
+    // until the end: a thread may still hold a search the walk has taken
+    // among those it passed over.  Only the walk adds them; a block is added
+    // under the lock, and the threads read the blocks only under it.  Each
+    // block is twice as large as the one before: a search of one file takes
+    // little memory, one of a hundred thousand few blocks.
+    static constexpr std::size_t kFirstBlock = 64;
+    std::vector<std::unique_ptr<Job[]>> blocks;
+    std::size_t added = 0;
+    std::size_t next = 0;   // the first search no thread has passed
+    std::size_t woken = 0;  // how many the threads were woken for
+    unsigned idle = 0;      // threads waiting for a search
     bool closing = false;
-    // The threads that may search at a time; the walk lowers it where the
-    // system gives no more, while the threads read it.
-    std::atomic<unsigned> most{0};
+    // The threads that may search at a time, lowered where the system gives
+    // no more; the threads, which the walk starts and, once a large file is
+    // met, also the thread that meets it.  Both under the lock.
+    unsigned most = 0;
+    bool large_met = false;
+    bool many_files = false;  // queued at once before the first thread started
     std::vector<std::thread> threads;
+
+    // A large file: one thread per core from now on, for the searches
+    // queued.  Whoever meets it starts one more thread, and each thread
+    // started so the next: no search waits for all of them to start.
+    void met_large_file()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (large_met)
+            return;
+        large_met = true;
+        add_threads(threads.size() + std::min<std::size_t>(woken - next, 1));
+    }
+    void start_next_for_large_files()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (large_met)
+            add_threads(threads.size() + std::min<std::size_t>(woken - next, 1));
+    }
+
+    static std::size_t block_of(std::size_t n) { return std::bit_width(n / kFirstBlock + 1) - 1; }
+    static std::size_t block_start(std::size_t b) { return kFirstBlock * ((std::size_t{1} << b) - 1); }
+    Job& job(std::size_t n)
+    {
+        const std::size_t b = block_of(n);
+        return blocks[b][n - block_start(b)];
+    }
+
+    Job& new_job()
+    {
+        if (added == block_start(blocks.size())) {
+            std::unique_ptr<Job[]> block(new Job[kFirstBlock << blocks.size()]);
+            std::lock_guard<std::mutex> lock(m);
+            blocks.push_back(std::move(block));
+        }
+        return job(added++);
+    }
 
     // Threads start when searches are queued, as many as there are searches
     // to run ahead of the walk: a search of one file starts none, since the
     // walk runs it itself, and a thread costs more to start and end than a
-    // small file costs to search.
+    // small file costs to search.  A walk that queues kManySearches or
+    // more before the first threads start lists a large directory, most
+    // likely of small files: until a file too large to read whole is met,
+    // no more than kSmallFileThreads start for it.  The walk's own thread,
+    // which lists the directory and takes each file's result in turn, then
+    // keeps no more threads busy, and more cost their start and only meet
+    // at the locks.  Under the lock.
+    static constexpr std::size_t kManySearches = 64;
+    static constexpr unsigned kSmallFileThreads = 8;
+
     void add_threads(std::size_t searches)
     {
-        if (searches < 2 && threads.empty())
+        if ((searches < 2 && threads.empty()) || closing)
             return;
+        if (threads.empty())
+            many_files = searches >= kManySearches;
+        const unsigned limit = large_met || !many_files ? most : std::min(most, kSmallFileThreads);
         try {
-            while (threads.size() < most && threads.size() < searches)
+            while (threads.size() < limit && threads.size() < searches)
                 threads.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // Where the system gives no more threads, fewer search; where
@@ -316,9 +396,12 @@ struct Searches::State {
 
     void work()
     {
+        dos::search_on_own_handles();
+        start_next_for_large_files();
         for (;;) {
-            std::shared_ptr<Job> taken[kMostTakenAtOnce];
+            Job* taken[kMostTakenAtOnce];
             std::size_t count = 0;
+            bool wake_another = false;
             {
                 std::unique_lock<std::mutex> lock(m);
                 ++idle;
@@ -327,16 +410,17 @@ struct Searches::State {
                 if (next >= woken)
                     return;
                 const std::size_t want = std::clamp<std::size_t>(
-                    (woken - next) / (2 * std::size_t{std::max(1u, most.load())}), 1, kMostTakenAtOnce);
+                    (woken - next) / (2 * std::size_t{std::max(1u, most)}), 1, kMostTakenAtOnce);
                 for (; count < want && next < woken; ++next)
-                    if (jobs[next] != nullptr)
-                        taken[count++] = jobs[next];
+                    taken[count++] = &job(next);
+                wake_another = next < woken && idle > 0;
             }
+            if (wake_another)
+                queued.notify_one();
             for (std::size_t i = 0; i < count; ++i) {
                 Job& job = *taken[i];
-                if (!job.claimed.exchange(true))
-                    job.finish(open_and_search(job, never, k1, k2, nullptr));
-                taken[i].reset();
+                if (!job.taken.load(std::memory_order_relaxed) && !job.claimed.exchange(true))
+                    job.finish(open_and_search(job, common, nullptr));
             }
         }
     }
@@ -347,31 +431,38 @@ struct Searches::State {
     {
         job.direct = &on_hit;
         job.direct_listed = &on_listed;
-        job.error = open_and_search(job, never, k1, k2, &pause);
+        job.error = open_and_search(job, common, &pause);
         job.done = true;
+        job.finished = true;
     }
 
-    // The searches taken are let go of a few dozen at a time, each time
-    // under the lock the threads share.
-    void let_go_of(int n)
+    // The hits of a search that its thread has finished, taken without its
+    // lock: no one else touches the job any more.
+    void take_finished(Job& job, const std::function<void(const Hit&)>& on_hit,
+                       const std::function<void()>& on_listed)
     {
-        constexpr std::size_t kLetGoEvery = 64;
-        let_go.push_back(n);
-        if (let_go.size() < kLetGoEvery)
-            return;
-        std::lock_guard<std::mutex> lock(m);
-        for (int k : let_go)
-            jobs[static_cast<std::size_t>(k)].reset();
-        let_go.clear();
+        job.taken.store(true, std::memory_order_relaxed);
+        if (job.held > 0)
+            room.give_back(job.held);
+        job.held = 0;
+        if (job.opened == Opened::listed && on_listed)
+            on_listed();
+        for (const Hit& hit : job.hits)
+            on_hit(hit);
+        std::vector<Hit>().swap(job.hits);
     }
+
+    void take_running(Job& job, const std::function<void(const Hit&)>& on_hit,
+                      const std::function<void()>& on_listed);
 };
 
 Searches::Searches(std::string key1, std::string key2, unsigned threads, Pause pause) : state_(new State)
 {
-    state_->k1 = std::move(key1);
-    state_->k2 = std::move(key2);
+    state_->common.k1 = std::move(key1);
+    state_->common.k2 = std::move(key2);
     state_->pause = std::move(pause);
     state_->most = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    state_->common.on_large_file = [state = state_.get()] { state->met_large_file(); };
 }
 
 // The searches not taken are dropped: their threads stop waiting and end.
@@ -380,15 +471,16 @@ Searches::~Searches()
     {
         std::lock_guard<std::mutex> lock(state_->m);
         state_->closing = true;
-        for (auto& job : state_->jobs) {
-            if (job == nullptr)
+        for (std::size_t n = 0; n < state_->added; ++n) {
+            Job& job = state_->job(n);
+            if (job.finished.load(std::memory_order_acquire))
                 continue;
-            std::lock_guard<std::mutex> job_lock(job->m);
-            job->hits.clear();
-            job->dropped = true;
-            job->changed.notify_all();
+            std::lock_guard<std::mutex> job_lock(job.m);
+            job.hits.clear();
+            job.dropped = true;
+            job.changed.notify_all();
         }
-        state_->next = state_->woken = state_->jobs.size();
+        state_->next = state_->woken = state_->added;
     }
     {
         std::lock_guard<std::mutex> lock(state_->room.m);
@@ -399,80 +491,96 @@ Searches::~Searches()
         t.join();
 }
 
-void Searches::never_search(const std::string& host) { state_->never = dos::id_of(host); }
+void Searches::never_search(const std::string& host) { state_->common.never = dos::id_of(host); }
+
+void Searches::name_in(std::string directory) { state_->common.directory = std::move(directory); }
 
 // The search waits with the walk until start(): the walk queues many at
 // once, under one lock.
 int Searches::add(std::string host, std::string name)
 {
-    auto job = std::make_shared<Job>();
-    job->host = std::move(host);
-    job->name = std::move(name);
-    job->room = &state_->room;
-    state_->unqueued.push_back(std::move(job));
-    return static_cast<int>(state_->jobs.size() + state_->unqueued.size()) - 1;
+    Job& job = state_->new_job();
+    job.host = std::move(host);
+    job.name = std::move(name);
+    job.room = &state_->room;
+    return static_cast<int>(state_->added) - 1;
 }
 
 // Threads that are busy find the new searches when they are done: only
 // idle ones need the wake-up, which costs the walk a call into the system.
+// The walk wakes one of them, and each thread woken wakes the next while
+// searches are left: the calls are spread over the threads, and a batch
+// that one thread can search alone wakes no more.
 void Searches::start()
 {
-    if (state_->unqueued.empty())
+    if (state_->woken == state_->added)
         return;
     bool wake;
-    std::size_t untaken;
     {
         std::lock_guard<std::mutex> lock(state_->m);
-        for (auto& job : state_->unqueued)
-            state_->jobs.push_back(std::move(job));
-        state_->woken = state_->jobs.size();
+        state_->woken = state_->added;
         wake = state_->idle > 0;
-        untaken = state_->woken - state_->next;
+        state_->add_threads(state_->woken - state_->next);
     }
-    state_->unqueued.clear();
     if (wake)
-        state_->queued.notify_all();
-    state_->add_threads(untaken);
+        state_->queued.notify_one();
+}
+
+void Searches::will_take(int n) const
+{
+    if (static_cast<std::size_t>(n) < state_->added)
+        __builtin_prefetch(&state_->job(static_cast<std::size_t>(n)));
 }
 
 Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed)
 {
     start();
-    // Only the walk changes the queue of searches, so it may read it
-    // without the lock; the threads only read it too.
-    Job* job = state_->jobs[static_cast<std::size_t>(n)].get();
+    // Only the walk adds searches, so it may find one without the lock.
+    Job& job = state_->job(static_cast<std::size_t>(n));
+    if (job.finished.load(std::memory_order_acquire))
+        state_->take_finished(job, on_hit, on_listed);
+    else
+        state_->take_running(job, on_hit, on_listed);
+    return {job.error, job.opened == Opened::left_out, job.searched};
+}
+
+// A search that a thread may still run: its hits are taken as they come,
+// and one that no thread has begun runs here.
+void Searches::State::take_running(Job& job, const std::function<void(const Hit&)>& on_hit,
+                                   const std::function<void()>& on_listed)
+{
     {
-        std::lock_guard<std::mutex> lock(job->m);
-        job->taken = true;
-        job->changed.notify_all();
+        std::lock_guard<std::mutex> lock(job.m);
+        job.taken = true;
+        job.changed.notify_all();
     }
-    state_->room.tell();
-    bool told = !job->claimed.exchange(true);  // on_listed has had its turn
+    room.tell();
+    bool told = !job.claimed.exchange(true);  // on_listed has had its turn
     if (told)
-        state_->run_here(*job, on_hit, on_listed);
+        run_here(job, on_hit, on_listed);
     std::vector<Hit> batch;
     for (;;) {
         bool done;
         Opened opened;
         {
-            std::unique_lock<std::mutex> lock(job->m);
-            const auto ready = [job, told] {
-                return job->done || !job->hits.empty() || (!told && job->opened != Opened::not_yet);
+            std::unique_lock<std::mutex> lock(job.m);
+            const auto ready = [&job, told] {
+                return job.done || !job.hits.empty() || (!told && job.opened != Opened::not_yet);
             };
-            while (!job->changed.wait_for(lock, kPauseEvery, ready)) {
-                if (state_->pause) {
+            while (!job.changed.wait_for(lock, kPauseEvery, ready)) {
+                if (pause) {
                     lock.unlock();
-                    state_->pause();
+                    pause();
                     lock.lock();
                 }
             }
-            batch.swap(job->hits);
-            if (job->held > 0)
-                state_->room.give_back(job->held);
-            job->held = 0;
-            done = job->done;
-            opened = job->opened;
-            job->changed.notify_all();
+            batch.swap(job.hits);
+            if (job.held > 0)
+                room.give_back(job.held);
+            job.held = 0;
+            done = job.done;
+            opened = job.opened;
+            job.changed.notify_all();
         }
         if (!told && opened == Opened::listed && on_listed)
             on_listed();
@@ -483,9 +591,6 @@ Outcome Searches::take(int n, const std::function<void(const Hit&)>& on_hit, con
         if (done)
             break;
     }
-    const Outcome outcome{job->error, job->opened == Opened::left_out, job->searched};
-    state_->let_go_of(n);
-    return outcome;
 }
 
 }  // namespace log_ahead

@@ -44,6 +44,10 @@ public:
     // report): the one the host path `host` leads to now, if any.
     void never_search(const std::string& host);
 
+    // The directory that the names given to add() follow in the blocks of
+    // their hits (its last separator included); none at first.
+    void name_in(std::string directory);
+
     // Queues the search of the file at the host path `host`, named `name`
     // in the blocks of its hits; the search opens it.  The searches are
     // numbered from 0 in the order they are added: its number.  Queued
@@ -62,6 +66,11 @@ public:
     // thread.  The searches not yet taken hold their hits up to a bound,
     // then wait for their turn.
     Outcome take(int n, const std::function<void(const Hit&)>& on_hit, const std::function<void()>& on_listed = {});
+
+    // Search `n` is taken soon: its state is brought to the caller's
+    // processor ahead of the take (a walk of many small files takes each
+    // one's result in turn, and each was last changed on another core).
+    void will_take(int n) const;
 
 private:
     struct State;

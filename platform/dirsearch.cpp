@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,8 +75,9 @@ std::uint64_t head_of(const std::string& name)
 }
 
 // The files in byte order of their names: sorted by their heads and
-// places, the files themselves moved only once.
-std::vector<found_file> sorted(std::vector<found_file> files)
+// places, then each file moved once to its place, in the same vector (a
+// second one as large would cost the memory of a large directory again).
+void sort_by_name(std::vector<found_file>& files)
 {
     struct Key {
         std::uint64_t head;
@@ -87,11 +89,21 @@ std::vector<found_file> sorted(std::vector<found_file> files)
     std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
         return a.head != b.head ? a.head < b.head : bytes_before(files[a.at], files[b.at]);
     });
-    std::vector<found_file> in_order;
-    in_order.reserve(files.size());
-    for (const Key& key : keys)
-        in_order.push_back(std::move(files[key.at]));
-    return in_order;
+    // Place i takes the file at keys[i].at: each cycle of the permutation
+    // is followed once, a place done marked by pointing at itself.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (keys[i].at == i)
+            continue;
+        found_file first = std::move(files[i]);
+        std::size_t to = i;
+        for (std::size_t from = keys[to].at; from != i; from = keys[to].at) {
+            files[to] = std::move(files[from]);
+            keys[to].at = to;
+            to = from;
+        }
+        files[to] = std::move(first);
+        keys[to].at = to;
+    }
 }
 
 // A name of printable ASCII without a backslash shows as it is: most names
@@ -126,7 +138,8 @@ std::vector<found_file> list_files(const std::string& dir, OpenedByCaller opened
             on_found(files.back());
     }
     ::closedir(d);
-    return sorted(std::move(files));
+    sort_by_name(files);
+    return files;
 }
 
 }  // namespace
@@ -176,14 +189,40 @@ file_id id_of(const std::string& host)
     return {true, st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// Whether the opens still ask that the files' access times stay as they
+// are; false on a thread from the first file that the system refused it
+// for there.
+thread_local bool g_keep_access_times = true;
+
 // The open does not wait (O_NONBLOCK): a FIFO put in the file's place since
 // the listing must not hang the walk before its kind has been looked at.
 // The flag stays on the handle of an ordinary file, whose reads it does not
-// change: clearing it would cost a call into the system for each file.
+// change: clearing it would cost a call into the system for each file.  A
+// search does not change the files' access times either (O_NOATIME): each
+// file read since it was written would otherwise have its inode written
+// back, and a mail spool would read as read.  Only the owner of a file may
+// ask that; where the system refuses it, the file and every later one are
+// opened without it.
+int open_for_search(const std::string& host)
+{
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (g_keep_access_times) {
+        const int fd = ::open(host.c_str(), kFlags | O_NOATIME);
+        if (fd >= 0 || errno != EPERM)
+            return fd;
+        g_keep_access_times = false;
+    }
+    return ::open(host.c_str(), kFlags);
+}
+
+}  // namespace
+
 opened_file open_found(const std::string& host)
 {
     opened_file file;
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_for_search(host);
     if (fd < 0) {
         file.refused = errno == EACCES;
         return file;
@@ -195,6 +234,21 @@ opened_file open_found(const std::string& host)
         return file;
     }
     return {fd, false, {true, st.st_dev, st.st_ino}, static_cast<std::int64_t>(st.st_size)};
+}
+
+// Only the faults of the thread's own instructions still reach it; every
+// other signal is handled on a thread of the shared table, where the wake-up
+// pipe of the handlers lies.  The standard handles are copied, the rest
+// closed in the same call (from 3 on): the thread holds no pipe's end open
+// that another part of the program may wait to see closed.
+void search_on_own_handles()
+{
+    sigset_t others;
+    sigfillset(&others);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&others, fault);
+    ::pthread_sigmask(SIG_BLOCK, &others, nullptr);
+    ::close_range(3, ~0u, CLOSE_RANGE_UNSHARE);
 }
 
 }  // namespace dos

@@ -83,4 +83,14 @@ struct opened_file {
 // for want of the right to read it.
 opened_file open_found(const std::string& host);
 
+// Makes the calling thread, one that only opens, reads and closes files
+// found, a searcher of its own: it gets a handle table of its own, so that
+// its opens and closes take no lock that the process's other threads
+// share, and the signals meant for the process go to those other threads.
+// The new table holds only the standard input, output and error of the
+// shared one (what a fault's handler writes to); a handle the thread opens
+// stays its own and must be closed by it.  Where the system cannot part
+// the tables the thread goes on with the shared one.
+void search_on_own_handles();
+
 }  // namespace dos

@@ -178,6 +178,83 @@ int lock(int handle)
     return rc == 0 ? 0 : -1;
 }
 
+// A handle in append mode: every write goes to the file's end.
+int open_append(const char* path)
+{
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 2; ++tries) {
+        fd = open_rw(path);
+        if (fd < 0 && errno == ENOENT)
+            fd = create(path);
+    }
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (fd >= 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// The file's exclusive lock for one append, given up at the end of it.
+class Locked {
+public:
+    explicit Locked(int handle) : handle_(handle), ok_(lock(handle) == 0) {}
+    ~Locked()
+    {
+        if (ok_)
+            ::flock(handle_, LOCK_UN);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    int handle_;
+    bool ok_;
+};
+
+// Every byte of `bytes` at `at`, with the handle's append mode off for it.
+bool write_all_at(int handle, std::string_view bytes, off_t at)
+{
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_APPEND) != 0)
+        return false;
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::pwrite(handle, bytes.data(), bytes.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            at += n;
+        }
+    }
+    ::fcntl(handle, F_SETFL, flags);
+    return ok;
+}
+
+constexpr char kEndOfFileMark = 0x1A;
+
+}  // namespace
+
+int append_at_end(int handle, std::string_view separator, std::string_view bytes)
+{
+    const Locked lock(handle);
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return -1;
+    char last = 0;
+    if (st.st_size > 0 && ::pread(handle, &last, 1, st.st_size - 1) != 1)
+        return -1;
+    std::string all(st.st_size > 0 ? separator : std::string_view());
+    all += bytes;
+    if (last == kEndOfFileMark)
+        return write_all_at(handle, all, st.st_size - 1) ? 0 : -1;
+    return pc::write_all(handle, all) == 0 ? 0 : -1;
+}
+
 namespace {
 
 // The host name of a DOS path without its drive prefix.  The path is walked

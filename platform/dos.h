@@ -66,6 +66,22 @@ int commit_directory(const char* path);
 // of the handle gives up again; 0, or -1 when the file system has no locks.
 int lock(int handle);
 
+// Opens a file to append to, creating it when there is none: an existing
+// file is opened, never replaced, also one that another program creates
+// meanwhile.  A handle, or -1.
+int open_append(const char* path);
+
+// Appends `bytes` at the file's real end, as the disk has it at that moment,
+// under the file's exclusive lock, given up again afterwards: another
+// program appending to the same file the same way waits, so neither loses
+// the other's bytes and no two appends mix (where the file system has no
+// locks, the bytes are appended all the same).  `separator` goes before
+// them where the file holds something; a file that ends in the end-of-file
+// mark 0x1A has the separator and the bytes written over the mark.  0, or
+// -1 when the file's end could not be looked at or not every byte was
+// written.
+int append_at_end(int handle, std::string_view separator, std::string_view bytes);
+
 // Whether a DOS path begins with a drive prefix: a letter of either case
 // and a colon ("A:", "c:\dir").
 bool has_drive_prefix(std::string_view path);

@@ -6,6 +6,7 @@
 #include "cardsel/log_ahead.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -94,23 +95,142 @@ TEST_F(LogAhead, EveryFileGivesItsOwnHitsInItsOwnOrder)
     }
 }
 
+// A file smaller than a megabyte is read whole, a larger one mapped; the
+// matcher's own buffer holds 256 kB, its reads 64 kB and more.  Every
+// length around those bounds gives the hits of its text, the first and
+// the last entries too.
+TEST_F(LogAhead, FilesAroundTheReadsAndTheMapGiveTheirHits)
+{
+    constexpr std::size_t kFirst = 64 << 10, kMap = 1 << 20;
+    for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, kFirst - 1, kFirst, kFirst + 1, 3 * kFirst, kMap - 1,
+                              kMap, kMap + 1}) {
+        SCOPED_TRACE(bytes);
+        std::string text = bytes > 0 ? "KEY first\n" : "";
+        while (text.size() < bytes)
+            text += keyed_lines(1, 5);
+        text.resize(bytes);
+        if (bytes >= 8)
+            text.replace(bytes - 8, 8, "\nKEY end");
+        const std::string name = log("f.log", text);
+        // Two searches, so that a thread runs them beside the walk.
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2);
+        searches.add(name, name);
+        searches.add(name, name);
+        for (int n = 0; n < 2; ++n) {
+            std::vector<log_ahead::Hit> got;
+            const log_ahead::Outcome outcome = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+            EXPECT_TRUE(outcome.searched);
+            EXPECT_TRUE(same(got, hits_of(text, name))) << got.size() << " hits against " << hits_of(text, name).size();
+        }
+    }
+}
+
 // A walk that ends early (a fatal error on the report) leaves searches
-// running, waiting and queued: they end without being taken.
+// running, waiting and queued: they end without being taken, also the one
+// whose hits the walk was taking when the error came.
 TEST_F(LogAhead, SearchesNotTakenEndWithTheWalk)
 {
+    struct ReportError {};
     const int before = ::open("/dev/null", O_RDONLY);
     ::close(before);
-    {
+    for (const bool fails_on_a_hit : {false, true}) {
+        SCOPED_TRACE(fails_on_a_hit ? "an error in the midst of a file" : "after a file");
         log_ahead::Searches searches("KEY", "$$$$$$$", 2);
         for (int f = 0; f < 6; ++f)
             searches.add(log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
         int taken = 0;
-        searches.take(0, [&](const log_ahead::Hit&) { ++taken; });
+        try {
+            searches.take(fails_on_a_hit ? 3 : 0, [&](const log_ahead::Hit&) {
+                if (fails_on_a_hit && taken == 10)
+                    throw ReportError{};
+                ++taken;
+            });
+        } catch (const ReportError&) {
+        }
         EXPECT_GT(taken, 0);
     }
     const int after = ::open("/dev/null", O_RDONLY);
     ::close(after);
     EXPECT_EQ(after, before) << "every file the searches were given is closed";
+}
+
+// What a thread's handle table holds, as the links of its handles; its
+// blocked signals.
+std::vector<std::string> handles_of(const std::string& task)
+{
+    std::vector<std::string> links;
+    DIR* fds = ::opendir((task + "/fd").c_str());
+    while (const dirent* entry = fds != nullptr ? ::readdir(fds) : nullptr) {
+        char link[256];
+        const ssize_t n = ::readlink((task + "/fd/" + entry->d_name).c_str(), link, sizeof link);
+        if (entry->d_name[0] != '.' && n > 0)
+            links.emplace_back(link, static_cast<std::size_t>(n));
+    }
+    if (fds != nullptr)
+        ::closedir(fds);
+    return links;
+}
+
+unsigned long long blocked_signals_of(const std::string& task)
+{
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// The search threads open and close their files in a handle table of their
+// own: they hold no copy of the process's other handles (a pipe whose
+// reader waits for its end would not see it while they live), and the
+// signals meant for the process go to the walk's thread, where the
+// handlers' wake-up pipe is.  They are looked at while each waits, its
+// file open, for the walk to take the hits it holds.
+TEST_F(LogAhead, SearchThreadsKeepTheirHandlesApartAndLeaveTheSignalsToTheWalk)
+{
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    char pipe_link[64];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(pipe_ends[1])).c_str(), pipe_link, sizeof pipe_link);
+    ASSERT_GT(n, 0);
+    const std::string pipe_name(pipe_link, static_cast<std::size_t>(n));
+    {
+        log_ahead::Searches searches("KEY", "$$$$$$$", 2);
+        for (int f = 0; f < 4; ++f)
+            searches.add(log("f" + std::to_string(f) + ".log", keyed_lines(400000, 1)), "f.log");
+        searches.start();
+        const std::string me = "/proc/self/task/" + std::to_string(::gettid());
+        std::vector<std::string> searchers;
+        const auto holds_a_log = [](const std::string& task) {
+            for (const std::string& link : handles_of(task))
+                if (link.size() > 4 && link.compare(link.size() - 4, 4, ".log") == 0)
+                    return true;
+            return false;
+        };
+        while (searchers.size() < 2) {
+            searchers.clear();
+            DIR* tasks = ::opendir("/proc/self/task");
+            while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr) {
+                const std::string task = std::string("/proc/self/task/") + entry->d_name;
+                if (entry->d_name[0] != '.' && task != me && holds_a_log(task))
+                    searchers.push_back(task);
+            }
+            if (tasks != nullptr)
+                ::closedir(tasks);
+            ::usleep(1000);
+        }
+        for (const std::string& task : searchers) {
+            SCOPED_TRACE(task);
+            for (const std::string& link : handles_of(task))
+                EXPECT_NE(link, pipe_name);
+            const unsigned long long blocked = blocked_signals_of(task);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT})
+                EXPECT_TRUE(blocked >> (sig - 1) & 1) << "signal " << sig;
+        }
+        EXPECT_FALSE(blocked_signals_of(me) >> (SIGINT - 1) & 1);
+    }
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
 }
 
 // The threads of this process, as the system lists them.
@@ -203,6 +323,56 @@ void limit_processes()
             std::_Exit(1);
     }
     std::_Exit(0);
+}
+
+// A search leaves the files' access times as they were, also of a file
+// written since it was last read, which the system would otherwise mark
+// as read now.  A file the user may read but does not own, for which the
+// system refuses that, is searched all the same (as nobody, on a file of
+// root's, where the test runs as root).
+TEST_F(LogAhead, TheSearchLeavesTheAccessTimesAsTheyWere)
+{
+    const std::string text = keyed_lines(300, 7);
+    const std::string name = log("f.log", text);
+    const timespec times[2] = {{1000000000, 0}, {UTIME_NOW, UTIME_NOW}};  // read long before it was written
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+    {
+        log_ahead::Searches searches("KEY", "$$$$$$$", 1);
+        searches.add(name, name);
+        std::vector<log_ahead::Hit> got;
+        searches.take(0, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        EXPECT_TRUE(same(got, hits_of(text, name)));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+}
+
+[[noreturn]] void search_as_nobody(const std::string& file, const std::vector<log_ahead::Hit>& expected)
+{
+    if (::chmod(".", 0755) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        std::_Exit(2);
+    log_ahead::Searches searches("KEY", "$$$$$$$", 2);
+    for (int n = 0; n < 3; ++n)
+        searches.add(file, "f.log");
+    for (int n = 0; n < 3; ++n) {
+        std::vector<log_ahead::Hit> got;
+        const log_ahead::Outcome outcome = searches.take(n, [&](const log_ahead::Hit& h) { got.push_back(h); });
+        if (outcome.error != log_matcher::Fault::none || !outcome.searched || !same(got, expected))
+            std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST_F(LogAhead, AFileOfAnotherOwnerIsSearchedAllTheSame)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs a file of another owner: runs as root";
+    const std::string text = keyed_lines(300, 7);
+    const std::string name = log("f.log", text);
+    ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+    const std::vector<log_ahead::Hit> expected = hits_of(text, "f.log");
+    EXPECT_EXIT(search_as_nobody(name, expected), ::testing::ExitedWithCode(0), "");
 }
 
 // Where the system gives no thread at all (a user at the limit of their

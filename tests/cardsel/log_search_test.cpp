@@ -212,14 +212,41 @@ TEST_F(LogSearch, RelativeAndEmptyDirectoriesNameTheirFilesByTheirFullPath)
 }
 
 // The report lies in the search directory and is of a searched kind: it is
-// not searched, or its own hits would feed it for ever.
+// not searched, or its own hits would feed it for ever; nor under another
+// name that leads to it (a second name, a link).
 TEST_F(LogSearch, TheReportItselfIsNotSearched)
 {
     write_file("report.doc", hit_log("ERR"));
     write_file("z.log", hit_log("ERR"));
+    ASSERT_EQ(::link("report.doc", "also.doc"), 0);
+    ASSERT_EQ(::symlink("report.doc", "link.doc"), 0);
     const std::string report = walk(start_.c_str(), "ERR");
     EXPECT_EQ(report, hit_log("ERR") + "\r\n" + header(start_ + "\\z.log") + hit_log("ERR"));
     expect_counts(1, 1);
+}
+
+// A report that is there already gets the blocks after what it holds, a
+// line break between; one that ends in the end-of-file mark 0x1A gets them
+// over the mark, which the blocks' line break then stands in for.
+TEST_F(LogSearch, TheBlocksFollowWhatTheReportHolds)
+{
+    write_file("one.log", hit_log("ERR"));
+    const std::string block = header(start_ + "\\one.log") + hit_log("ERR");
+    const struct {
+        const char* holds;
+        std::string after;
+    } cases[] = {
+        {"", block},
+        {"old", "old\r\n" + block},
+        {"old\x1a", "old\r\n" + block},
+        {"\x1a", "\r\n" + block},
+        {"old\x1a\x1a", "old\x1a\r\n" + block},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        write_file("report.doc", c.holds);
+        EXPECT_EQ(walk(start_.c_str(), "ERR"), c.after);
+    }
 }
 
 TEST_F(LogSearch, ADirectoryThatCannotBeEnteredSearchesNothing)
