@@ -113,11 +113,16 @@ int write_all(int fd, std::string_view bytes)
     return 0;
 }
 
-long read_up_to(int fd, char* buf, std::size_t n)
+namespace {
+
+// Repeats `read_once(got)`, which reads into the buffer from its byte
+// `got`, until `n` bytes are there, the file ends or a read fails.
+template <typename ReadOnce>
+long read_fully(std::size_t n, const ReadOnce& read_once)
 {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, buf + got, n - got);
+        const ssize_t r = read_once(got);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -127,6 +132,20 @@ long read_up_to(int fd, char* buf, std::size_t n)
         got += static_cast<std::size_t>(r);
     }
     return static_cast<long>(got);
+}
+
+}  // namespace
+
+long read_up_to(int fd, char* buf, std::size_t n)
+{
+    return read_fully(n, [&](std::size_t got) { return ::read(fd, buf + got, n - got); });
+}
+
+long read_at(int fd, char* buf, std::size_t n, std::uint64_t offset)
+{
+    return read_fully(n, [&](std::size_t got) {
+        return ::pread(fd, buf + got, n - got, static_cast<off_t>(offset + got));
+    });
 }
 
 int read_blocks(int fd, const std::function<bool(std::string_view)>& take)

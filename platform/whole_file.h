@@ -24,6 +24,7 @@
 // file", which error_text says in words.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ int write_all(int fd, std::string_view bytes);
 // Reads from `fd` until `n` bytes are in `buf` or the file ends; the count,
 // or -1 with errno set.
 long read_up_to(int fd, char* buf, std::size_t n);
+
+// The same from the place `offset` of the file, leaving the handle's own
+// position as it is (pread); the count, or -1 with errno set.
+long read_at(int fd, char* buf, std::size_t n, std::uint64_t offset);
 
 // Reads `fd` to its end a block at a time, handing each block to `take`,
 // which returns false to stop early; 0 or errno.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "tools/deck.h"
 #include "tools/deck_codec.h"
 #include "tools/deck_files.h"
@@ -145,23 +146,6 @@ private:
     std::string out_;
 };
 
-// Reads up to `size` bytes at `offset`; the count, -1 on an error.
-ssize_t read_at(int fd, char* buf, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buf + done, size - done, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 }  // namespace
 
 std::string dump(std::string_view file_bytes)
@@ -202,14 +186,14 @@ std::string dump_file(int fd, const std::string& path, std::ostream& out)
             at += static_cast<off_t>(records) * kRecordSize;
             continue;
         }
-        const ssize_t n = read_at(fd, buf.data(), buf.size(), at);
+        const long n = pc::read_at(fd, buf.data(), buf.size(), static_cast<std::uint64_t>(at));
         if (n < 0)
             return cannot("read", path);
         if (n == 0)
             break;
-        for (ssize_t i = 0; i < n; i += kRecordSize)
+        for (long i = 0; i < n; i += kRecordSize)
             dumper.record(static_cast<long>(at / kRecordSize + i / kRecordSize) + 1,
-                          std::string_view(buf.data() + i, std::min<ssize_t>(kRecordSize, n - i)));
+                          std::string_view(buf.data() + i, std::min<long>(kRecordSize, n - i)));
         at += n;
         out << dumper.take();
         if (!out)

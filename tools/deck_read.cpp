@@ -19,6 +19,7 @@
 
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "platform/whole_file.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -744,18 +745,11 @@ void CardFile::read_range(long first, long last)
 
 bool CardFile::read_bytes(std::size_t from, std::size_t to)
 {
-    char* const start = owned_.get();
-    for (std::size_t at = from; at < to;) {
-        const ssize_t r = ::pread(fd_, start + at, to - at, static_cast<off_t>(at));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            read_error_ = r < 0 ? errno : ESTALE;
-            return false;
-        }
-        at += static_cast<std::size_t>(r);
-    }
-    return true;
+    const long got = pc::read_at(fd_, owned_.get() + from, to - from, from);
+    if (got == static_cast<long>(to - from))
+        return true;
+    read_error_ = got < 0 ? errno : ESTALE;
+    return false;
 }
 
 std::string_view CardFile::text(long n, const card_field& f) const { return text_of(record(n), f); }
@@ -949,14 +943,10 @@ const char* RecordStream::records(long first, long last, std::vector<char>& buff
     if (bytes_ != nullptr)
         return bytes_ + from;
     buffer.resize(std::max(buffer.size(), size));
-    for (std::size_t at = 0; at < size && error_ == 0;) {
-        const ssize_t r = ::pread(fd_, buffer.data() + at, size - at, static_cast<off_t>(from + at));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            error_ = r < 0 ? errno : ESTALE;
-        else
-            at += static_cast<std::size_t>(r);
+    if (error_ == 0) {
+        const long got = pc::read_at(fd_, buffer.data(), size, from);
+        if (got != static_cast<long>(size))
+            error_ = got < 0 ? errno : ESTALE;
     }
     return error_ == 0 ? buffer.data() : nullptr;
 }
