@@ -61,12 +61,11 @@ void clean_up_on_interrupt()
 
 SignalsHeldBack::SignalsHeldBack()
 {
-    static_assert(sizeof old_ >= sizeof(sigset_t));
     const sigset_t set = interrupt_set();
-    ::sigprocmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(old_));
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
 }
 
-SignalsHeldBack::~SignalsHeldBack() { ::sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(old_), nullptr); }
+SignalsHeldBack::~SignalsHeldBack() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void TemporaryHeld::hold(const std::string& path)
 {

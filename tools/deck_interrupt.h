@@ -5,6 +5,7 @@
 // same signal, as if nothing had caught it.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,7 +25,7 @@ public:
     SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
 
 private:
-    unsigned long old_[16];  // the blocked set before, as the system keeps it
+    sigset_t old_;  // the signals blocked before
 };
 
 // A temporary file that an interrupt removes, from hold() to the end of
